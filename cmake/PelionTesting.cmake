@@ -22,3 +22,17 @@ function(pelion_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${PELION_SANITIZER_ENV}")
 endfunction()
+
+# Every test_*.cpp of the calling folder becomes its own test executable
+# named <prefix>_<file>, linked with LIBS.
+function(pelion_add_test_folder prefix)
+  cmake_parse_arguments(F "" "TIMEOUT" "LIBS" ${ARGN})
+  if(NOT F_TIMEOUT)
+    set(F_TIMEOUT 120)
+  endif()
+  file(GLOB suites CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(suite IN LISTS suites)
+    get_filename_component(name ${suite} NAME_WE)
+    pelion_add_test(${prefix}_${name} SOURCES ${suite} LIBS ${F_LIBS} TIMEOUT ${F_TIMEOUT})
+  endforeach()
+endfunction()
