@@ -8,6 +8,9 @@ define_property(GLOBAL PROPERTY PELION_CORE_MODULES
 
 function(_pelion_module name kind)
   cmake_parse_arguments(M "" "" "SOURCES;DEPENDS" ${ARGN})
+  if(NOT M_SOURCES)
+    return()  # a folder whose sources are not written yet
+  endif()
   add_library(${name} STATIC ${M_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${M_DEPENDS})
