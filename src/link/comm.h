@@ -1,0 +1,123 @@
+#pragma once
+// CComm: one physical link to a meter (serial line, modem call or TCP
+// connection), its receive buffer and the one wait every protocol uses.
+// Everything runs on the GUI thread; received bytes are stored by event
+// handlers that run inside the waits.
+#include "link/link_backend.h"
+#include "link/link_types.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CComm : public QObject {
+    Q_OBJECT
+public:
+    static constexpr uint32_t kRxBufferSize = 65600;
+    static constexpr int32_t kDefaultRetries = 5;
+    static constexpr int32_t kDefaultConnectTimeoutMs = 10000;
+    static constexpr int32_t kDefaultDialTimeoutMs = 60000;
+
+    explicit CComm(QObject* parent = nullptr);
+    ~CComm() override;
+
+    // Opens the link of the given LinkKind with the settings below. True
+    // when connected and no modem failure was reported.
+    bool OpenLink(int32_t kind);
+    void CloseLink();
+
+    // Transmits a block; empties the receive buffer first.
+    void SendBytes(const void* data, uint32_t length);
+    // The TCP branch of SendBytes: reconnects once when the peer dropped the
+    // connection. The masked byte range (if any) is hidden in the traffic log.
+    void snd_message(const void* data, uint32_t length, uint32_t maskOffset = 0, uint32_t maskLength = 0);
+
+    // Waits until `wanted` bytes are unread or m_linkState × timeUnitMs have
+    // passed (after a 50 ms lead-in on TCP). Complete: copies `wanted`
+    // bytes and returns `wanted`. Timed out: with acceptPartial copies what
+    // arrived (at most `wanted`), empties the buffer and returns the count;
+    // without, returns 0 and keeps the bytes. An overflow of the buffer
+    // during the wait fails it (0, buffer emptied).
+    uint32_t WaitForBytes(void* destination, uint32_t wanted, uint32_t timeUnitMs, bool acceptPartial);
+    // The same, but the reply may turn out shorter than `wanted` (e.g. an
+    // exception reply): frameLength looks at the unread bytes and returns
+    // the length of the reply once it can tell (0 while it cannot). A reply
+    // complete at that length ends the wait at once with that count.
+    using FrameLengthFn = std::function<uint32_t(const uint8_t* bytes, uint32_t count)>;
+    uint32_t WaitForReply(void* destination, uint32_t wanted, uint32_t timeUnitMs, bool acceptPartial,
+                          const FrameLengthFn& frameLength);
+
+    void ClearReceive();
+    // Appends one line to the traffic log: a line break, then "%.2X " per byte.
+    void LogTraffic(const void* bytes, uint32_t count, uint32_t maskOffset = 0, uint32_t maskLength = 0);
+    // Discards input the transport holds.
+    void FlushInput();
+
+    // Event handlers the transports call.
+    void OnControlData(const QByteArray& bytes);    // serial or modem bytes
+    void OnSocketReceive(const QByteArray& bytes);  // TCP bytes
+    void OnReceiveError(int error, bool notConnected);
+    void OnDialConnected();
+    void OnDialFailed();
+    void OnPeerClosed();                            // TCP peer closed the connection
+
+    // The receive buffer.
+    uint32_t unreadCount() const { return m_rxCount; }
+    const uint8_t* unreadData() const { return m_rxBuffer.data() + (m_rxWrite - m_rxCount); }
+    uint32_t writeCount() const { return m_rxWrite; }
+    bool overflowed() const { return m_rxOverflow; }
+    uint64_t droppedBytes() const { return m_rxDropped; }
+    bool peerClosed() const { return m_peerClosed; }
+
+    // Process-wide transport factory (empty: the real serial/TCP/modem
+    // transports). Tests install scripted peers through it.
+    static void SetBackendFactory(LinkBackendFactory factory);
+    static LinkBackendFactory BackendFactory();
+
+    // Folder of "iplog.txt" (default: the working folder when first asked).
+    static void SetTrafficLogFolder(const QString& folder);
+    static QString TrafficLogFolder();
+    static QString TrafficLogPath();
+
+    // State and settings of the link (the MFC-style members callers use).
+    bool m_isTcp = false;
+    int32_t m_linkState = LinkClosed;
+    bool m_connected = false;
+    bool m_dialFailed = false;
+    int32_t m_comPort = 1;
+    QString m_devicePath;           // when set, used instead of resolving m_comPort
+    int32_t m_parity = 0;           // 0 none, 1 odd, 2 even
+    int32_t m_dataBits = 8;
+    int32_t m_stopBits = 1;
+    int32_t m_baud = 19200;
+    int32_t m_retries = kDefaultRetries;
+    QString m_phone;
+    QString m_ipAddress;
+    uint32_t m_tcpPort = 0;
+    uint16_t m_transactionId = 0;
+    bool m_logTraffic = false;
+    int32_t m_connectTimeoutMs = kDefaultConnectTimeoutMs;
+    int32_t m_dialTimeoutMs = kDefaultDialTimeoutMs;
+
+    // What the last register-protocol attempt met (kept for messages).
+    int32_t m_lastReplyStatus = 0;  // modbus::ReplyStatus
+    int32_t m_lastExceptionCode = 0;
+
+private:
+    void store(const char* bytes, qsizetype count);
+    void pollBackend();
+    void waitStep(int64_t deadline);
+    void dropBackend();
+
+    std::vector<uint8_t> m_rxBuffer;
+    uint32_t m_rxWrite = 0;
+    uint32_t m_rxCount = 0;
+    bool m_rxOverflow = false;
+    uint64_t m_rxDropped = 0;
+    bool m_peerClosed = false;
+    std::unique_ptr<LinkBackend> m_backend;
+};

@@ -1,0 +1,390 @@
+#include "meter/modbus_frame.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<uint16_t, 256> makeCrcTable()
+{
+    std::array<uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        uint16_t crc = static_cast<uint16_t>(i);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+        table[i] = crc;
+    }
+    return table;
+}
+
+constexpr std::array<uint16_t, 256> kCrcTable = makeCrcTable();
+static_assert(kCrcTable[1] == 0xC0C1 && kCrcTable[128] == 0xA001 && kCrcTable[255] == 0x4040);
+
+uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+void putBe16(QByteArray& out, uint16_t v)
+{
+    out.append(static_cast<char>(v >> 8));
+    out.append(static_cast<char>(v & 0xFF));
+}
+
+const uint8_t* u8(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
+
+// Fields after the function code of every request this protocol knows:
+// fixed size, or a write whose data length is in its byte-count field.
+struct RequestShape {
+    int fixedData;      // bytes after the function code (without data of a write)
+    bool hasByteCount;  // byte count at the end of the fixed part, data follow
+};
+
+bool requestShape(uint8_t function, RequestShape& shape)
+{
+    using namespace modbus;
+    if (IsRead(function)) { shape = {4, false}; return true; }
+    if (IsWrite(function)) { shape = {5, true}; return true; }
+    if (IsPrivileged(function)) { shape = {static_cast<int>(kKeySize), false}; return true; }
+    return false;
+}
+
+// Decodes the PDU of a known request; checks that its size matches its fields.
+bool decodePdu(const uint8_t* pdu, size_t size, modbus::Request& out)
+{
+    using namespace modbus;
+    if (size < 1)
+        return false;
+    RequestShape shape;
+    out.function = pdu[0];
+    if (!requestShape(out.function, shape))
+        return false;
+    if (size < static_cast<size_t>(1 + shape.fixedData))
+        return false;
+    out.pdu = QByteArray(reinterpret_cast<const char*>(pdu), static_cast<qsizetype>(size));
+    if (IsPrivileged(out.function)) {
+        if (size != 1 + kKeySize)
+            return false;
+        out.data = out.pdu.mid(1);
+        return true;
+    }
+    out.address = be16(pdu + 1);
+    out.registers = be16(pdu + 3);
+    if (IsRead(out.function))
+        return size == 5;
+    const size_t byteCount = pdu[5];
+    if (size != 6 + byteCount || byteCount != 2u * out.registers)
+        return false;
+    out.data = out.pdu.mid(6);
+    return true;
+}
+
+}  // namespace
+
+uint16_t ComputeCrc16(const uint8_t* bytes, size_t count)
+{
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < count; ++i)
+        crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ bytes[i]) & 0xFF]);
+    return crc;
+}
+
+namespace modbus {
+
+QString ExceptionText(uint8_t code)
+{
+    switch (code) {
+    case IllegalFunction: return QStringLiteral("illegal function");
+    case IllegalDataAddress: return QStringLiteral("illegal data address");
+    case IllegalDataValue: return QStringLiteral("illegal data value");
+    case ServerDeviceFailure: return QStringLiteral("server device failure");
+    case Acknowledge: return QStringLiteral("acknowledge");
+    case ServerDeviceBusy: return QStringLiteral("server device busy");
+    case GatewayPathUnavailable: return QStringLiteral("gateway path unavailable");
+    case GatewayTargetFailed: return QStringLiteral("gateway target failed to respond");
+    default: return QStringLiteral("unknown exception");
+    }
+}
+
+bool IsPrivileged(uint8_t f) { return f == DspTransfer || f == DspStop || f == DspStart; }
+bool IsWrite(uint8_t f) { return f == WriteMultiple || f == BlockWrite; }
+bool IsRead(uint8_t f) { return f == ReadHolding || f == ReadInput; }
+
+void SwapWordBytes(const uint8_t* source, uint8_t* destination, size_t bytes)
+{
+    for (size_t i = 0; i + 1 < bytes; i += 2) {
+        const uint8_t low = source[i];
+        destination[i] = source[i + 1];
+        destination[i + 1] = low;
+    }
+}
+
+QByteArray ValuesToRegisters(const void* values, int count)
+{
+    if (count <= 0)
+        return {};
+    QByteArray out(4 * count, '\0');
+    SwapWordBytes(static_cast<const uint8_t*>(values), reinterpret_cast<uint8_t*>(out.data()), out.size());
+    return out;
+}
+
+void RegistersToValues(const uint8_t* registers, int count, void* values)
+{
+    if (count > 0)
+        SwapWordBytes(registers, static_cast<uint8_t*>(values), 4 * static_cast<size_t>(count));
+}
+
+QByteArray ReadRequestPdu(uint8_t function, uint16_t address, uint16_t registers)
+{
+    QByteArray pdu(1, static_cast<char>(function));
+    putBe16(pdu, address);
+    putBe16(pdu, registers);
+    return pdu;
+}
+
+QByteArray WriteRequestPdu(uint8_t function, uint16_t address, uint16_t registers, const QByteArray& registerData)
+{
+    QByteArray pdu = ReadRequestPdu(function, address, registers);
+    pdu.append(static_cast<char>(registerData.size() & 0xFF));
+    pdu.append(registerData);
+    return pdu;
+}
+
+QByteArray PrivilegedRequestPdu(uint8_t function, const QByteArray& key)
+{
+    QByteArray pdu(1, static_cast<char>(function));
+    pdu.append(key.left(kKeySize));
+    return pdu;
+}
+
+QByteArray ReadReplyPdu(uint8_t function, const QByteArray& registerData)
+{
+    QByteArray pdu(1, static_cast<char>(function));
+    pdu.append(static_cast<char>(registerData.size() & 0xFF));
+    pdu.append(registerData);
+    return pdu;
+}
+
+QByteArray WriteReplyPdu(uint8_t function, uint16_t address, uint16_t registers)
+{
+    return ReadRequestPdu(function, address, registers);
+}
+
+QByteArray ExceptionPdu(uint8_t function, uint8_t code)
+{
+    QByteArray pdu;
+    pdu.append(static_cast<char>(function | kExceptionFlag));
+    pdu.append(static_cast<char>(code));
+    return pdu;
+}
+
+QByteArray RtuFrame(uint8_t slave, const QByteArray& pdu)
+{
+    QByteArray frame(1, static_cast<char>(slave));
+    frame.append(pdu);
+    const uint16_t crc = ComputeCrc16(u8(frame), static_cast<size_t>(frame.size()));
+    frame.append(static_cast<char>(crc & 0xFF));
+    frame.append(static_cast<char>(crc >> 8));
+    return frame;
+}
+
+QByteArray TcpFrame(uint16_t transactionId, uint8_t unit, const QByteArray& pdu)
+{
+    QByteArray frame;
+    putBe16(frame, transactionId);
+    putBe16(frame, 0);
+    putBe16(frame, static_cast<uint16_t>(pdu.size() + 1));
+    frame.append(static_cast<char>(unit));
+    frame.append(pdu);
+    return frame;
+}
+
+bool RtuCrcOk(const uint8_t* frame, size_t size)
+{
+    if (size < 4)
+        return false;
+    const uint16_t crc = ComputeCrc16(frame, size - 2);
+    return frame[size - 2] == (crc & 0xFF) && frame[size - 1] == (crc >> 8);
+}
+
+int RtuRequestLength(const uint8_t* bytes, size_t available)
+{
+    if (available < 2)
+        return 0;
+    RequestShape shape;
+    if (!requestShape(bytes[1], shape))
+        return -1;
+    const size_t fixed = 2 + static_cast<size_t>(shape.fixedData);
+    if (!shape.hasByteCount)
+        return static_cast<int>(fixed + 2);
+    if (available < fixed)
+        return 0;
+    return static_cast<int>(fixed + bytes[fixed - 1] + 2);
+}
+
+int TcpFrameLength(const uint8_t* bytes, size_t available)
+{
+    if (available < 6)
+        return 0;
+    if (be16(bytes + 2) != 0)
+        return -1;
+    const uint16_t length = be16(bytes + 4);
+    // unit id + function at least; a PDU is at most 253 bytes
+    if (length < 2 || length > 254)
+        return -1;
+    return 6 + length;
+}
+
+ParseStatus ParseRtuRequest(const uint8_t* bytes, size_t size, Request& out)
+{
+    const int length = RtuRequestLength(bytes, size);
+    if (length < 0)
+        return ParseStatus::BadFrame;
+    if (length == 0 || size < static_cast<size_t>(length))
+        return ParseStatus::Incomplete;
+    if (static_cast<size_t>(length) != size)
+        return ParseStatus::BadFrame;
+    if (!RtuCrcOk(bytes, size))
+        return ParseStatus::BadCrc;
+    out = Request{};
+    out.unit = bytes[0];
+    return decodePdu(bytes + 1, size - 3, out) ? ParseStatus::Ok : ParseStatus::BadFrame;
+}
+
+ParseStatus ParseTcpRequest(const uint8_t* bytes, size_t size, Request& out)
+{
+    const int length = TcpFrameLength(bytes, size);
+    if (length < 0)
+        return ParseStatus::BadFrame;
+    if (length == 0 || size < static_cast<size_t>(length))
+        return ParseStatus::Incomplete;
+    if (static_cast<size_t>(length) != size)
+        return ParseStatus::BadFrame;
+    out = Request{};
+    out.transactionId = be16(bytes);
+    out.unit = bytes[6];
+    return decodePdu(bytes + kMbapSize, size - kMbapSize, out) ? ParseStatus::Ok : ParseStatus::BadFrame;
+}
+
+QString ReplyStatusText(ReplyStatus status, uint8_t exceptionCode)
+{
+    switch (status) {
+    case ReplyStatus::Ok: return {};
+    case ReplyStatus::NoReply: return QStringLiteral("no reply");
+    case ReplyStatus::Incomplete: return QStringLiteral("incomplete reply");
+    case ReplyStatus::BadCrc: return QStringLiteral("reply CRC error");
+    case ReplyStatus::WrongSlave: return QStringLiteral("reply from another slave");
+    case ReplyStatus::WrongFunction: return QStringLiteral("reply to another function");
+    case ReplyStatus::WrongByteCount: return QStringLiteral("reply with a wrong byte count");
+    case ReplyStatus::WrongTransaction: return QStringLiteral("reply to another transaction");
+    case ReplyStatus::WrongProtocol: return QStringLiteral("reply with a wrong protocol id");
+    case ReplyStatus::Exception:
+        return QStringLiteral("exception %1 (%2)").arg(exceptionCode).arg(ExceptionText(exceptionCode));
+    case ReplyStatus::NotSent: return QStringLiteral("request outside the protocol's limits, not sent");
+    }
+    return {};
+}
+
+size_t ReadReplySize(Framing framing, int dataBytes)
+{
+    return static_cast<size_t>(dataBytes) + (framing == Framing::Tcp ? 9 : 5);
+}
+
+size_t ShortReplySize() { return 8; }
+
+size_t ReadReplyDataOffset(Framing framing) { return framing == Framing::Tcp ? 9 : 3; }
+
+uint32_t ReplyLength(Framing framing, const uint8_t* bytes, size_t count, size_t normalLength)
+{
+    const size_t functionAt = framing == Framing::Tcp ? kMbapSize : 1;
+    if (count <= functionAt)
+        return 0;
+    if (bytes[functionAt] & kExceptionFlag)
+        return static_cast<uint32_t>(framing == Framing::Tcp ? kMbapSize + 2 : 5);
+    return static_cast<uint32_t>(normalLength);
+}
+
+namespace {
+
+// Header checks common to every reply; Ok means "go on with the body".
+ReplyCheck checkHeader(const Expectation& expect, const uint8_t* bytes, size_t size)
+{
+    ReplyCheck result;
+    if (size == 0) {
+        result.status = ReplyStatus::NoReply;
+        return result;
+    }
+    const bool tcp = expect.framing == Framing::Tcp;
+    const size_t functionAt = tcp ? kMbapSize : 1;
+    const size_t exceptionSize = tcp ? kMbapSize + 2 : 5;
+    if (size <= functionAt) {
+        result.status = ReplyStatus::Incomplete;
+        return result;
+    }
+    // An exception reply is complete at its own, shorter length.
+    const bool exception = bytes[functionAt] == (expect.function | kExceptionFlag);
+    if (exception && size >= exceptionSize)
+        size = exceptionSize;
+    if (tcp) {
+        if (be16(bytes) != expect.transactionId)
+            result.status = ReplyStatus::WrongTransaction;
+        else if (be16(bytes + 2) != 0)
+            result.status = ReplyStatus::WrongProtocol;
+        else if (bytes[6] != expect.slave)
+            result.status = ReplyStatus::WrongSlave;
+    } else if (bytes[0] != expect.slave) {
+        result.status = ReplyStatus::WrongSlave;
+    }
+    if (result.status != ReplyStatus::NoReply)
+        return result;
+    if (exception) {
+        if (size < exceptionSize) {
+            result.status = ReplyStatus::Incomplete;
+        } else if (!tcp && !RtuCrcOk(bytes, exceptionSize)) {
+            result.status = ReplyStatus::BadCrc;
+        } else {
+            result.status = ReplyStatus::Exception;
+            result.exceptionCode = bytes[functionAt + 1];
+        }
+        return result;
+    }
+    if (bytes[functionAt] != expect.function) {
+        result.status = ReplyStatus::WrongFunction;
+        return result;
+    }
+    result.status = ReplyStatus::Ok;
+    return result;
+}
+
+}  // namespace
+
+ReplyCheck CheckReadReply(const Expectation& expect, const uint8_t* bytes, size_t size)
+{
+    ReplyCheck result = checkHeader(expect, bytes, size);
+    if (!result.ok())
+        return result;
+    const size_t want = ReadReplySize(expect.framing, expect.dataBytes);
+    const size_t countAt = ReadReplyDataOffset(expect.framing) - 1;
+    if (size < want) {
+        // A short reply with a wrong byte count says more than "incomplete".
+        result.status = (size > countAt && bytes[countAt] != expect.dataBytes) ? ReplyStatus::WrongByteCount
+                                                                             : ReplyStatus::Incomplete;
+        return result;
+    }
+    if (expect.framing == Framing::Rtu && !RtuCrcOk(bytes, want))
+        result.status = ReplyStatus::BadCrc;
+    else if (bytes[countAt] != expect.dataBytes)
+        result.status = ReplyStatus::WrongByteCount;
+    return result;
+}
+
+ReplyCheck CheckShortReply(const Expectation& expect, const uint8_t* bytes, size_t size)
+{
+    ReplyCheck result = checkHeader(expect, bytes, size);
+    if (!result.ok())
+        return result;
+    const size_t want = ShortReplySize();
+    if (size < want)
+        result.status = ReplyStatus::Incomplete;
+    else if (expect.framing == Framing::Rtu && !RtuCrcOk(bytes, want))
+        result.status = ReplyStatus::BadCrc;
+    return result;
+}
+
+}  // namespace modbus
