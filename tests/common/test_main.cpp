@@ -1,5 +1,7 @@
 // Shared main of every test executable: isolates the process in a private
 // folder, then runs GoogleTest inside a QApplication (offscreen by default).
+#include "common/scripted_host.h"
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QByteArray>
@@ -49,6 +51,8 @@ int main(int argc, char** argv)
 {
     isolate();
     QApplication app(argc, argv);
+    // A question no test expected fails that test instead of blocking on a dialog.
+    ScriptedHost defaultHost;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

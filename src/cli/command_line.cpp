@@ -1,0 +1,86 @@
+#include "cli/command_line.h"
+#include "cli/cli_common.h"
+#include "cli/verb_registry.h"
+#include "platform/host.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace {
+QString version()
+{
+    const QString v = QCoreApplication::applicationVersion();
+    return v.isEmpty() ? QStringLiteral(PELION_VERSION) : v;
+}
+
+QString helpText()
+{
+    QString text = QStringLiteral(
+        "Usage: pelion [-v] [--yes | --no] COMMAND [ARGUMENTS]\n"
+        "       pelion COMMAND --help\n"
+        "       pelion --help | --version\n"
+        "\n"
+        "The command-line companion of Pelion32.\n"
+        "\n"
+        "Options for every command:\n"
+        "  -v, --verbose   show progress texts on stderr\n"
+        "  --yes, --no     answer every question Yes or No (otherwise asked on a\n"
+        "                  terminal, or answered No when there is none)\n"
+        "\n"
+        "Commands:\n");
+    const std::vector<Verb>& verbs = registeredVerbs();
+    if (verbs.empty())
+        text += QStringLiteral("  (none in this build)\n");
+    int width = 0;
+    for (const Verb& v : verbs)
+        width = std::max(width, int(v.name.size()));
+    for (const Verb& v : verbs)
+        text += QStringLiteral("  %1  %2\n").arg(v.name.leftJustified(width), v.summary);
+    text += QStringLiteral("\nExit status: 0 success, 1 the operation failed, 2 usage error.");
+    return text;
+}
+}
+
+int runCommandLine(const QStringList& arguments)
+{
+    QStringList args = arguments;
+    CommonOptions options;
+    QString error;
+    if (!takeCommonOptions(args, options, error))
+        return usageError(QString(), error);
+    applyCommonOptions(options);
+    setHost(&consoleHost());
+
+    if (args.isEmpty()) {
+        printErr(helpText());
+        return ExitUsage;
+    }
+    const QString first = args.takeFirst();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
+        if (!args.isEmpty() && first == QLatin1String("help")) {
+            const Verb* v = findVerb(args.constFirst());
+            if (!v)
+                return usageError(QString(), QStringLiteral("unknown command '%1'").arg(args.constFirst()));
+            printOut(QStringLiteral("usage: pelion %1\n%2").arg(v->usage, v->summary));
+            return ExitOk;
+        }
+        printOut(helpText());
+        return ExitOk;
+    }
+    if (first == QLatin1String("--version")) {
+        printOut(QStringLiteral("pelion %1").arg(version()));
+        return ExitOk;
+    }
+    const Verb* verb = findVerb(first);
+    if (!verb) {
+        if (first.startsWith(QLatin1Char('-')))
+            return usageError(QString(), QStringLiteral("unknown option '%1'").arg(first));
+        return usageError(QString(), QStringLiteral("unknown command '%1'").arg(first));
+    }
+    if (!args.isEmpty() && (args.constFirst() == QLatin1String("--help") || args.constFirst() == QLatin1String("-h"))) {
+        printOut(QStringLiteral("usage: pelion %1\n%2").arg(verb->usage, verb->summary));
+        return ExitOk;
+    }
+    const int code = verb->run(args);
+    return code < 0 || code > 255 ? int(ExitFailed) : code;
+}

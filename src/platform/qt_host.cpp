@@ -1,0 +1,102 @@
+#include "platform/qt_host.h"
+#include "platform/file_filter.h"
+#include "platform/help_page.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QUrl>
+
+QtHost::QtHost(QMainWindow* mainWindow) : m_mainWindow(mainWindow), m_helpFolder(defaultHelpFolder()) {}
+
+QString QtHost::title() { return QStringLiteral("Pelion32"); }
+
+QWidget* QtHost::parentWidget() const
+{
+    if (m_mainWindow)
+        return m_mainWindow;
+    return QApplication::activeWindow();
+}
+
+QObject* QtHost::dialogParent() { return parentWidget(); }
+
+void QtHost::message(const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, parentWidget());
+    box.exec();
+}
+
+bool QtHost::askYesNo(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title(), text, QMessageBox::Yes | QMessageBox::No, parentWidget());
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void QtHost::setStatusText(const QString& text)
+{
+    if (m_mainWindow)
+        m_mainWindow->statusBar()->showMessage(text);
+}
+
+bool QtHost::chooseFile(const FileChoice& request, bool save, QString& path)
+{
+    QFileDialog dialog(parentWidget(), request.title);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!request.filter.isEmpty())
+        dialog.setNameFilters(qtFileFilters(request.filter));
+    if (!request.defaultExtension.isEmpty())
+        dialog.setDefaultSuffix(request.defaultExtension);
+    const QString start = request.initialPath.isEmpty() ? path : request.initialPath;
+    if (!start.isEmpty()) {
+        const QFileInfo info(start);
+        if (info.isDir()) {
+            dialog.setDirectory(start);
+        } else {
+            dialog.setDirectory(info.absolutePath());
+            dialog.selectFile(info.fileName());
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    path = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+bool QtHost::chooseOpenFile(const FileChoice& request, QString& path) { return chooseFile(request, false, path); }
+
+bool QtHost::chooseSaveFile(const FileChoice& request, QString& path) { return chooseFile(request, true, path); }
+
+bool QtHost::chooseFolder(const QString& title, QString& path)
+{
+    QFileDialog dialog(parentWidget(), title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setDirectory(path.isEmpty() || !QFileInfo(path).isDir() ? QDir::rootPath() : path);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    path = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+bool QtHost::chooseConnection(ConnectionChoice& choice)
+{
+    if (!m_connectionDialog) {
+        message(QStringLiteral("The connection dialog is not available in this build."));
+        return false;
+    }
+    return m_connectionDialog(choice, parentWidget());
+}
+
+void QtHost::showHelp(const QString& topic)
+{
+    const QString page = helpPagePath(m_helpFolder, topic);
+    if (page.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        message(QStringLiteral("Help is not installed."));
+}
