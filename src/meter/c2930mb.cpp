@@ -1,0 +1,957 @@
+#include "meter/c2930mb.h"
+
+#include "link/comm.h"
+#include "link/comm_center.h"
+#include "meter/register_protocol.h"
+#include "params/binary_param_file.h"
+#include "params/text_param_file.h"
+#include "platform/host.h"
+#include "platform/pump.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+namespace {
+
+// Where each record group sits in the holding-register image (value index;
+// register = 2 × value + 1) and how its "all records" form is split into
+// requests (0: the group is only moved one record at a time).
+struct GroupMap {
+    RecordKind kind;
+    int firstValue;
+    int allBlocks;
+    const char* readFailed;
+    const char* writeFailed;
+};
+
+constexpr GroupMap kGroups[] = {
+    {RecordKind::System, 0, 0,
+     "Unable to retrieve System Parameters from flowmeter\n\nCheck Connections and try again",
+     "Unable to send System Parameters to the flowmeter\n\nCheck Connections and try again"},
+    {RecordKind::Section, 15, 0,
+     "Unable to retrieve parameters for Section %d\n\nCheck cable connections.",
+     "Unable to set parameters for Section %d\n\nCheck cable connections."},
+    {RecordKind::Path, 195, 0,
+     "Unable to retrieve parameters for Path %d\n\nCheck cable connections.",
+     "Unable to set parameters for Path %d\n\nCheck cable connections."},
+    {RecordKind::Output, 285, 2,
+     "Unable to get parameters for Analog Output Channel %d\n\nCheck cable connections.",
+     "Unable to set parameters for Analog Output Channel %d\n\nCheck cable connections."},
+    {RecordKind::Level, 349, 1,
+     "Unable to retrieve parameters for Level Channel %d\n\nCheck cable connections.",
+     "Unable to set parameters for Level Channel %d\n\nCheck cable connections."},
+    {RecordKind::Relay, 389, 2,
+     "Unable to retrieve parameters for Relay %d\n\nCheck cable connections.",
+     "Unable to set parameters for Relay %d\n\nCheck cable connections."},
+};
+
+const GroupMap& groupOf(RecordKind kind)
+{
+    for (const GroupMap& g : kGroups)
+        if (g.kind == kind)
+            return g;
+    return kGroups[0];
+}
+
+// MeterInfo words that live in the image, by value index.
+constexpr int kValHostId = 13;
+constexpr int kValSlaveId = 14;
+constexpr int kValClock = 469;
+constexpr int kValIpAddress = 471;
+constexpr int kValSubnetMask = 472;
+constexpr int kValGateway = 473;
+constexpr int kValPulseBurst = 474;
+
+// One request carries at most this many 32-bit values.
+constexpr int kMaxReadValues = modbus::kMaxReadRegisters / 2;
+constexpr int kMaxWriteValues = modbus::kMaxWriteRegisters / 2;
+
+constexpr int kInputRegisters = 320;
+
+QString numbered(const char* text, int number)
+{
+    return QString::fromLatin1(text).replace(QLatin1String("%d"), QString::number(number));
+}
+
+int clockCodeOf(float sysClock) { return sysClock == 10.0f ? 0 : sysClock == 5.0f ? 1 : 2; }
+int outputCodeOf(float scale) { return scale == 1.0f ? 0 : scale == 0.5f ? 1 : 2; }
+float sysClockOf(int code) { return code == 0 ? 10.0f : code == 1 ? 5.0f : 2.0f; }
+float outputScaleOf(int code) { return code == 0 ? 1.0f : code == 1 ? 0.5f : 0.25f; }
+
+// "%f" with the trailing zeros trimmed, keeping one digit after the point.
+QString trimmedNumber(double value)
+{
+    QString text = QString::asprintf("%f", value);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.append(QLatin1Char('0'));
+    return text;
+}
+
+// A bell-shaped scatter: c plus six differences of random integers below
+// 100·w, over 100.
+double jitter(double centre, double width)
+{
+    const int bound = std::max(1, static_cast<int>(100.0 * width));
+    auto* rng = QRandomGenerator::global();
+    int sum = 0;
+    for (int i = 0; i < 6; ++i)
+        sum += rng->bounded(bound) - rng->bounded(bound);
+    return centre + sum / 100.0;
+}
+
+int scatter(int bound)
+{
+    auto* rng = QRandomGenerator::global();
+    int sum = 0;
+    for (int i = 0; i < 6; ++i)
+        sum += rng->bounded(bound) - rng->bounded(bound);
+    return sum;
+}
+
+}  // namespace
+
+C2930MB::C2930MB(CCommCenter* commCenter) : CMeter(commCenter)
+{
+    m_modelCode = static_cast<int32_t>(ModelCode::M2930);
+    m_sectionCount = MaxSections;
+    m_levelCount = MaxLevels;
+    ApplyDefaults();
+}
+
+C2930MB::~C2930MB()
+{
+    // The application disconnects first; this only keeps the comm center
+    // from holding a link nobody owns.
+    if (m_connected)
+        C2930MB::Disconnect();
+}
+
+int C2930MB::recordRegister(RecordKind kind, int index)
+{
+    const GroupMap& g = groupOf(kind);
+    return 2 * (g.firstValue + index * recordWords(kind)) + 1;
+}
+
+void C2930MB::EncodeClock(const ClockRecord& c, uint32_t words[2])
+{
+    words[0] = (uint32_t(c.day) & 0x1F) << 24 | (uint32_t(c.month) & 0x0F) << 16 | (uint32_t(c.year) & 0xFFF);
+    words[1] = (uint32_t(c.seconds) & 0x3F) << 24 | (uint32_t(c.minutes) & 0x3F) << 16 | (uint32_t(c.hours) & 0x1F) << 8;
+}
+
+void C2930MB::DecodeClock(const uint32_t words[2], ClockRecord& c)
+{
+    c.day = int32_t((words[0] >> 24) & 0x1F);
+    c.month = int32_t((words[0] >> 16) & 0x0F);
+    c.year = int32_t(words[0] & 0xFFF);
+    c.seconds = int32_t((words[1] >> 24) & 0x3F);
+    c.minutes = int32_t((words[1] >> 16) & 0x3F);
+    c.hours = int32_t((words[1] >> 8) & 0x1F);
+}
+
+void C2930MB::ApplyDefaults()
+{
+    m_params.applyDefaults();
+    m_readOnNextGet = false;
+}
+
+// ---- requests -------------------------------------------------------------
+
+CComm* C2930MB::link() const
+{
+    if (!m_connected || !m_commCenter)
+        return nullptr;
+    return m_commCenter->Link(m_linkIndex);
+}
+
+void C2930MB::showBadAddress(int32_t address)
+{
+    host().message(QStringLiteral("Meter address %1 is not valid.\n\nUse a meter address from %2 to %3.")
+                       .arg(address).arg(kMinAddress).arg(kMaxAddress));
+}
+
+CComm* C2930MB::requestLink()
+{
+    CComm* l = link();
+    if (!l)
+        return nullptr;
+    if (!validAddress(m_meterAddress)) {
+        showBadAddress(m_meterAddress);
+        return nullptr;
+    }
+    return l;
+}
+
+bool C2930MB::readHolding(int count, int firstRegister, void* destination, int calls)
+{
+    for (int i = 0; i < calls; ++i) {
+        CComm* l = requestLink();
+        if (!l)
+            return false;
+        if (ReadHoldingValues(*l, count, m_meterAddress, destination, firstRegister))
+            return true;
+    }
+    return false;
+}
+
+bool C2930MB::readInput(int count, int firstRegister, void* destination)
+{
+    CComm* l = requestLink();
+    return l && ReadInputValues(*l, count, m_meterAddress, destination, firstRegister);
+}
+
+bool C2930MB::writeValues(int count, int firstRegister, const void* source)
+{
+    CComm* l = requestLink();
+    return l && WriteValues(*l, count, firstRegister, m_meterAddress, source);
+}
+
+bool C2930MB::writeBlockValues(int count, int firstRegister, const void* source)
+{
+    CComm* l = requestLink();
+    return l && WriteBlockValues(*l, count, firstRegister, m_meterAddress, source);
+}
+
+void C2930MB::status(const QString& text)
+{
+    m_lastStatus = text;
+    host().setStatusText(text);
+}
+
+// ---- the register image ---------------------------------------------------
+
+std::vector<uint32_t> C2930MB::BuildImage() const
+{
+    std::vector<uint32_t> image(imageValues(), 0);
+    for (const GroupMap& g : kGroups) {
+        const int words = recordWords(g.kind);
+        for (int i = 0; i < m_params.count(g.kind); ++i)
+            m_params.get(g.kind, i, std::as_writable_bytes(std::span(&image[g.firstValue + i * words], words)));
+    }
+    const MeterInfo info = m_params.info();
+    image[kValHostId] = uint32_t(info.HostID);
+    image[kValSlaveId] = uint32_t(info.SlaveID);
+    image[kValIpAddress] = info.IPAddress;
+    image[kValSubnetMask] = info.SubnetMask;
+    image[kValGateway] = info.DefaultGateway;
+    image[kValPulseBurst] = uint32_t(info.ISMode);
+    return image;
+}
+
+void C2930MB::ApplyImage(const std::vector<uint32_t>& image)
+{
+    if (image.size() < size_t(kImageValues))
+        return;
+    for (const GroupMap& g : kGroups) {
+        const int words = recordWords(g.kind);
+        for (int i = 0; i < m_params.count(g.kind); ++i)
+            m_params.put(g.kind, i, std::as_bytes(std::span(&image[g.firstValue + i * words], words)));
+    }
+    MeterInfo info = m_params.info();
+    info.HostID = int32_t(image[kValHostId]);
+    info.SlaveID = int32_t(image[kValSlaveId]);
+    info.IPAddress = image[kValIpAddress];
+    info.SubnetMask = image[kValSubnetMask];
+    info.DefaultGateway = image[kValGateway];
+    info.ISMode = int32_t(image[kValPulseBurst]);
+    m_params.setInfo(info);
+}
+
+uint32_t C2930MB::infoWord(size_t wordOffset) const
+{
+    const MeterInfo info = m_params.info();
+    uint32_t v;
+    std::memcpy(&v, reinterpret_cast<const char*>(&info) + wordOffset, 4);
+    return v;
+}
+
+void C2930MB::storeInfoWord(size_t wordOffset, uint32_t value)
+{
+    MeterInfo info = m_params.info();
+    std::memcpy(reinterpret_cast<char*>(&info) + wordOffset, &value, 4);
+    m_params.setInfo(info);
+}
+
+// ---- records ----------------------------------------------------------------
+
+bool C2930MB::getRecord(RecordKind kind, void* buffer, int size, int index, bool fromMeter)
+{
+    m_lastOpOk = false;
+    const GroupMap& g = groupOf(kind);
+    const int count = m_params.count(kind);
+    const int recSize = recordSize(kind);
+    const int words = recordWords(kind);
+    const bool all = g.allBlocks > 0 && index == count;
+    if (!buffer || index < 0 || (index >= count && !all))
+        return false;
+    // "All records" copies the whole group out, so it needs a buffer that holds it.
+    if (size != (all ? count * recSize : recSize))
+        return false;
+    const int first = all ? 0 : index;
+    const int n = all ? count : 1;
+
+    if (fromMeter && m_connected) {
+        std::vector<uint32_t> values(size_t(n * words));
+        bool ok = true;
+        if (all) {
+            const int per = n * words / g.allBlocks;
+            for (int b = 0; ok && b < g.allBlocks; ++b)
+                ok = readHolding(per, 2 * (g.firstValue + b * per) + 1, &values[size_t(b * per)]);
+        } else {
+            ok = readHolding(words, recordRegister(kind, index), values.data());
+        }
+        if (!ok) {
+            host().message(numbered(g.readFailed, index + 1));
+            return false;
+        }
+        for (int i = 0; i < n; ++i)
+            m_params.put(kind, first + i, std::as_bytes(std::span(&values[size_t(i * words)], words)));
+        if (kind == RecordKind::System) {
+            const SystemParams sys = m_params.system();
+            MeterInfo info = m_params.info();
+            info.ClockCode = clockCodeOf(sys.SysClock);
+            info.OutputTypeCode = outputCodeOf(sys.AnalogOutScale);
+            m_params.setInfo(info);
+        }
+    }
+    auto* out = static_cast<std::byte*>(buffer);
+    for (int i = 0; i < n; ++i)
+        m_params.get(kind, first + i, std::span(out + i * recSize, size_t(recSize)));
+    m_lastOpOk = true;
+    return true;
+}
+
+bool C2930MB::setRecord(RecordKind kind, const void* buffer, int size, int index, bool toMeter)
+{
+    m_lastOpOk = false;
+    const GroupMap& g = groupOf(kind);
+    const int count = m_params.count(kind);
+    const int recSize = recordSize(kind);
+    const int words = recordWords(kind);
+    const bool all = g.allBlocks > 0 && index == count;
+    if (!buffer || index < 0 || (index >= count && !all))
+        return false;
+    if (size != (all ? count * recSize : recSize))
+        return false;
+    const int first = all ? 0 : index;
+    const int n = all ? count : 1;
+
+    const auto* in = static_cast<const std::byte*>(buffer);
+    for (int i = 0; i < n; ++i)
+        m_params.put(kind, first + i, std::span(in + i * recSize, size_t(recSize)));
+    if (kind == RecordKind::System) {
+        // The dialogs change these two through the codes of MeterInfo.
+        SystemParams sys = m_params.system();
+        const MeterInfo info = m_params.info();
+        sys.SysClock = sysClockOf(info.ClockCode);
+        sys.AnalogOutScale = outputScaleOf(info.OutputTypeCode);
+        m_params.setSystem(sys);
+    }
+
+    if (toMeter && m_connected) {
+        std::vector<uint32_t> values(size_t(n * words));
+        for (int i = 0; i < n; ++i)
+            m_params.get(kind, first + i, std::as_writable_bytes(std::span(&values[size_t(i * words)], words)));
+        bool ok = true;
+        if (all) {
+            const int per = n * words / g.allBlocks;
+            for (int b = 0; ok && b < g.allBlocks; ++b)
+                ok = writeValues(per, 2 * (g.firstValue + b * per) + 1, &values[size_t(b * per)]);
+        } else {
+            ok = writeValues(words, recordRegister(kind, index), values.data());
+        }
+        if (!ok) {
+            host().message(numbered(g.writeFailed, index + 1));
+            return false;
+        }
+    }
+    m_lastOpOk = true;
+    return true;
+}
+
+bool C2930MB::GetSystemParams(void* b, int size, bool fromMeter) { return getRecord(RecordKind::System, b, size, 0, fromMeter); }
+bool C2930MB::GetSectionParams(void* b, int size, int i, bool fromMeter) { return getRecord(RecordKind::Section, b, size, i, fromMeter); }
+bool C2930MB::GetPathParams(void* b, int size, int i, bool fromMeter) { return getRecord(RecordKind::Path, b, size, i, fromMeter); }
+bool C2930MB::GetLevelParams(void* b, int size, int i, bool fromMeter) { return getRecord(RecordKind::Level, b, size, i, fromMeter); }
+bool C2930MB::GetOutputParams(void* b, int size, int i, bool fromMeter) { return getRecord(RecordKind::Output, b, size, i, fromMeter); }
+bool C2930MB::GetRelayParams(void* b, int size, int i, bool fromMeter) { return getRecord(RecordKind::Relay, b, size, i, fromMeter); }
+bool C2930MB::SetSystemParams(const void* b, int size, bool toMeter) { return setRecord(RecordKind::System, b, size, 0, toMeter); }
+bool C2930MB::SetSectionParams(const void* b, int size, int i, bool toMeter) { return setRecord(RecordKind::Section, b, size, i, toMeter); }
+bool C2930MB::SetPathParams(const void* b, int size, int i, bool toMeter) { return setRecord(RecordKind::Path, b, size, i, toMeter); }
+bool C2930MB::SetLevelParams(const void* b, int size, int i, bool toMeter) { return setRecord(RecordKind::Level, b, size, i, toMeter); }
+bool C2930MB::SetOutputParams(const void* b, int size, int i, bool toMeter) { return setRecord(RecordKind::Output, b, size, i, toMeter); }
+bool C2930MB::SetRelayParams(const void* b, int size, int i, bool toMeter) { return setRecord(RecordKind::Relay, b, size, i, toMeter); }
+
+float C2930MB::GetPipeArea(int section)
+{
+    if (!sectionInRange(section))
+        return 0.0f;
+    return m_params.record<SectionParams>(section).PipeArea;
+}
+
+int32_t C2930MB::GetLevelEnable(int section)
+{
+    return sectionInRange(section) ? m_params.record<SectionParams>(section).LevelEnable : 0;
+}
+
+int32_t C2930MB::GetPathEnable(int section)
+{
+    return sectionInRange(section) ? m_params.record<SectionParams>(section).PathEnable : 0;
+}
+
+bool C2930MB::IsOpenChannel() { return m_params.system().PipeOC == 1; }
+
+// ---- identity and Ethernet ----------------------------------------------------
+
+bool C2930MB::GetFirmwareText(QString& text, bool fromMeter)
+{
+    if (!m_connected)
+        return false;
+    if (fromMeter || !m_firmwareRead) {
+        float firmware = 0.0f;
+        if (!readHolding(1, kRegFirmware, &firmware, 2))
+            return false;
+        MeterInfo info = m_params.info();
+        info.Firmware = firmware;
+        m_params.setInfo(info);
+        m_firmwareRead = true;
+    }
+    text = trimmedNumber(m_params.info().Firmware);
+    return true;
+}
+
+bool C2930MB::getInfoWord(int reg, size_t wordOffset, uint32_t& value)
+{
+    if (!m_connected)
+        return false;
+    uint32_t v = 0;
+    if (!readHolding(1, reg, &v))
+        return false;
+    storeInfoWord(wordOffset, v);
+    value = v;
+    return true;
+}
+
+bool C2930MB::setInfoWord(int reg, size_t wordOffset, uint32_t value)
+{
+    storeInfoWord(wordOffset, value);
+    return m_connected && writeValues(1, reg, &value);
+}
+
+bool C2930MB::GetHostID(int32_t& value)
+{
+    if (!m_connected) {
+        if (!m_paramsValid)
+            return false;
+        value = m_params.info().HostID;
+        return true;
+    }
+    uint32_t v = 0;
+    if (!getInfoWord(kRegHostId, offsetof(MeterInfo, HostID), v))
+        return false;
+    value = int32_t(v);
+    return true;
+}
+
+bool C2930MB::SetHostID(int32_t value)
+{
+    if (!validAddress(value)) {
+        showBadAddress(value);
+        return false;
+    }
+    const bool ok = setInfoWord(kRegHostId, offsetof(MeterInfo, HostID), uint32_t(value));
+    // A meter that did not take the new id still answers the old one.
+    if (ok || !m_connected)
+        m_meterAddress = value;
+    return ok;
+}
+
+bool C2930MB::GetSlaveID(int32_t& value)
+{
+    uint32_t v = 0;
+    if (!getInfoWord(kRegSlaveId, offsetof(MeterInfo, SlaveID), v))
+        return false;
+    value = int32_t(v);
+    return true;
+}
+
+bool C2930MB::SetSlaveID(int32_t value) { return setInfoWord(kRegSlaveId, offsetof(MeterInfo, SlaveID), uint32_t(value)); }
+bool C2930MB::GetIPAddress(uint32_t& v) { return getInfoWord(kRegIpAddress, offsetof(MeterInfo, IPAddress), v); }
+bool C2930MB::SetIPAddress(uint32_t v) { return setInfoWord(kRegIpAddress, offsetof(MeterInfo, IPAddress), v); }
+bool C2930MB::GetSubnetMask(uint32_t& v) { return getInfoWord(kRegSubnetMask, offsetof(MeterInfo, SubnetMask), v); }
+bool C2930MB::SetSubnetMask(uint32_t v) { return setInfoWord(kRegSubnetMask, offsetof(MeterInfo, SubnetMask), v); }
+bool C2930MB::GetDefaultGateway(uint32_t& v) { return getInfoWord(kRegGateway, offsetof(MeterInfo, DefaultGateway), v); }
+bool C2930MB::SetDefaultGateway(uint32_t v) { return setInfoWord(kRegGateway, offsetof(MeterInfo, DefaultGateway), v); }
+
+bool C2930MB::GetMeterInfo(void* buffer, int size, bool fromMeter)
+{
+    m_lastOpOk = false;
+    if (!buffer || size != int(sizeof(MeterInfo)))
+        return false;
+    if (fromMeter && m_connected) {
+        struct Read { int reg; size_t offset; };
+        static constexpr Read kReads[] = {
+            {kRegFirmware, offsetof(MeterInfo, Firmware)},   {kRegHostId, offsetof(MeterInfo, HostID)},
+            {kRegSlaveId, offsetof(MeterInfo, SlaveID)},     {kRegIpAddress, offsetof(MeterInfo, IPAddress)},
+            {kRegSubnetMask, offsetof(MeterInfo, SubnetMask)}, {kRegGateway, offsetof(MeterInfo, DefaultGateway)},
+        };
+        MeterInfo info = m_params.info();
+        for (const Read& r : kReads) {
+            uint32_t v = 0;
+            if (!readHolding(1, r.reg, &v)) {
+                host().message(QStringLiteral("Unable to retrieve meter information from flowmeter\n\nCheck Connections and try again"));
+                return false;
+            }
+            std::memcpy(reinterpret_cast<char*>(&info) + r.offset, &v, 4);
+        }
+        m_params.setInfo(info);
+        m_firmwareRead = true;
+    }
+    const MeterInfo info = m_params.info();
+    std::memcpy(buffer, &info, sizeof info);
+    m_lastOpOk = true;
+    return true;
+}
+
+bool C2930MB::SetMeterInfo(const void* buffer, int size, bool toMeter)
+{
+    m_lastOpOk = false;
+    if (!buffer || size != int(sizeof(MeterInfo)))
+        return false;
+    MeterInfo info;
+    std::memcpy(&info, buffer, sizeof info);
+    const bool send = toMeter && m_connected;
+    if (send && !validAddress(info.HostID)) {
+        showBadAddress(info.HostID);
+        return false;
+    }
+    m_params.setInfo(info);
+    if (send) {
+        struct Write { int reg; uint32_t value; };
+        const Write writes[] = {
+            {kRegSlaveId, uint32_t(info.SlaveID)}, {kRegIpAddress, info.IPAddress},
+            {kRegSubnetMask, info.SubnetMask},     {kRegGateway, info.DefaultGateway},
+            {kRegHostId, uint32_t(info.HostID)},
+        };
+        for (const Write& w : writes) {
+            if (!writeValues(1, w.reg, &w.value)) {
+                host().message(QStringLiteral("Unable to send meter information to the flowmeter\n\nCheck Connections and try again"));
+                return false;
+            }
+        }
+        m_meterAddress = info.HostID;
+    }
+    m_lastOpOk = true;
+    return true;
+}
+
+bool C2930MB::moveBlock(bool write, int firstRegister, void* buffer, int size)
+{
+    if (!m_connected)
+        return false;
+    const int count = size / 4;
+    if (!buffer || count < 1 || count > (write ? kMaxWriteValues : kMaxReadValues))
+        return false;
+    return write ? writeValues(count, firstRegister, buffer) : readHolding(count, firstRegister, buffer);
+}
+
+bool C2930MB::WriteIdBlock(const void* b, int size) { return moveBlock(true, kRegHostId, const_cast<void*>(b), size); }
+bool C2930MB::ReadIdBlock(void* b, int size) { return moveBlock(false, kRegHostId, b, size); }
+bool C2930MB::WriteEthernetBlock(const void* b, int size) { return moveBlock(true, kRegIpAddress, const_cast<void*>(b), size); }
+bool C2930MB::ReadEthernetBlock(void* b, int size) { return moveBlock(false, kRegIpAddress, b, size); }
+
+// ---- full transfers -------------------------------------------------------------
+
+bool C2930MB::receiveExtra(std::vector<uint32_t>&) { return true; }
+
+bool C2930MB::ReceiveAll()
+{
+    if (!m_connected)
+        return false;
+    status(QStringLiteral("Getting Firmware Version"));
+    float firmware = 0.0f;
+    if (!readHolding(1, kRegFirmware, &firmware, 2)) {
+        host().message(QStringLiteral("Unable to Get Firmware Version\nCheck connection"));
+        return false;
+    }
+    PumpDelay(100);
+    // Everything lands in a scratch image; the records change only when the
+    // whole set has arrived.
+    std::vector<uint32_t> image = BuildImage();
+    for (int v = 0; v < kImageValues; v += kReceiveBlockValues) {
+        const int n = std::min(kReceiveBlockValues, kImageValues - v);
+        const int reg = 2 * v + 1;
+        status(QString::asprintf("Retrieving block at register %d", reg));
+        if (!readHolding(n, reg, &image[size_t(v)])) {
+            host().message(QString::asprintf("Parameter retrieval failed at register index %d", reg));
+            return false;
+        }
+        PumpDelay(100);
+    }
+    if (!receiveExtra(image))
+        return false;
+
+    ApplyImage(image);
+    MeterInfo info = m_params.info();
+    info.Firmware = firmware;
+    m_params.setInfo(info);
+    DeriveMeterInfo(m_params);
+    m_firmwareRead = true;
+    m_paramsValid = true;
+    m_readOnNextGet = false;
+    status(QStringLiteral("Ready..."));
+    return true;
+}
+
+bool C2930MB::prepareSendImage(std::vector<uint32_t>& image)
+{
+    SystemParams sys = m_params.system();
+    sys.SysClock = sysClockOf(m_params.info().ClockCode);
+    m_params.setSystem(sys);
+    image = BuildImage();
+
+    // The meter keeps its own clock and pulse/burst mode: send back what it holds.
+    PumpDelay(100);
+    if (!readHolding(2, kRegClock, &image[kValClock], 2)) {
+        host().message(QStringLiteral("Unable to get current RTC setting from flowmeter"));
+        return false;
+    }
+    PumpDelay(100);
+    if (!readHolding(1, kRegPulseBurst, &image[kValPulseBurst], 2)) {
+        host().message(QStringLiteral("Unable to get current Pulse/Burst setting from flowmeter"));
+        return false;
+    }
+    return true;
+}
+
+bool C2930MB::sendImage(std::vector<uint32_t>& image)
+{
+    PumpDelay(100);
+    const int total = int(image.size());
+    for (int v = 0; v < total; v += kSendBlockValues) {
+        const int n = std::min(kSendBlockValues, total - v);
+        const int reg = 2 * v + 1;
+        status(QString::asprintf("Sending block at register %d", reg));
+        PumpDelay(100);
+        if (!writeValues(n, reg, &image[size_t(v)])) {
+            host().message(QString::asprintf("Parameter transmission failed at register index %d", reg));
+            return false;
+        }
+    }
+    status(QStringLiteral("Ready..."));
+    return true;
+}
+
+bool C2930MB::SendAll()
+{
+    if (!m_connected)
+        return false;
+    std::vector<uint32_t> image;
+    return prepareSendImage(image) && sendImage(image);
+}
+
+bool C2930MB::SetSectionVolume(int section, float value)
+{
+    if (!m_connected || !sectionInRange(section))
+        return false;
+    return writeValues(1, 55 + 72 * section, &value);
+}
+
+float C2930MB::ReadInputValue(int index)
+{
+    const int reg = 2 * index + 11;
+    if (!m_connected || index < 0 || reg + 1 > kInputRegisters)
+        return 0.0f;
+    float value = 0.0f;
+    return readInput(1, reg, &value) ? value : 0.0f;
+}
+
+bool C2930MB::GetClock(void* buffer, int size)
+{
+    if (!buffer || size != int(sizeof(ClockRecord)) || !m_connected)
+        return false;
+    uint32_t words[2] = {0, 0};
+    if (!readHolding(2, kRegClock, words))
+        return false;
+    ClockRecord clock;
+    std::memcpy(&clock, buffer, sizeof clock);
+    DecodeClock(words, clock);
+    std::memcpy(buffer, &clock, sizeof clock);
+    return true;
+}
+
+bool C2930MB::SetClock(const void* buffer, int size)
+{
+    if (!buffer || size != int(sizeof(ClockRecord)) || !m_connected)
+        return false;
+    ClockRecord clock;
+    std::memcpy(&clock, buffer, sizeof clock);
+    uint32_t words[2];
+    EncodeClock(clock, words);
+    return writeValues(2, kRegClock, words);
+}
+
+// ---- connecting ---------------------------------------------------------------------
+
+void C2930MB::linkSettings(const ConnectionChoice&, int32_t& baud, int32_t& parity)
+{
+    baud = 9600;
+    parity = 0;
+}
+
+bool C2930MB::Connect()
+{
+    if (m_connected)
+        return true;
+    if (!m_commCenter)
+        return false;
+    const QString statusBefore = m_lastStatus;
+
+    ConnectionChoice choice;
+    choice.modelCode = m_modelCode;
+    choice.portNumber = 1;
+    choice.meterId = m_meterAddress;
+    choice.ipAddress = m_params.info().IPAddress;
+    choice.serverPort = kTcpPort;
+    if (!host().chooseConnection(choice))
+        return false;
+
+    // Refused before anything goes out: 0 would reach every meter of the line.
+    if (!validAddress(choice.meterId)) {
+        showBadAddress(choice.meterId);
+        return false;
+    }
+    const int32_t kind = choice.protocol == LinkTcpIp ? LinkTcpIp
+                         : choice.modem               ? LinkModem
+                         : choice.protocol == LinkRs485 ? LinkRs485
+                                                        : LinkRs232;
+    m_meterAddress = choice.meterId;
+    MeterInfo info = m_params.info();
+    info.HostID = choice.meterId;
+    m_params.setInfo(info);
+    m_commCenter->m_logTraffic = m_params.linkLogFlag();
+
+    int32_t baud = 9600, parity = 0;
+    linkSettings(choice, baud, parity);
+    const int index = m_commCenter->AddLink(choice.ipAddress, kind, choice.portNumber, baud, parity,
+                                            kind == LinkRs485 ? 1 : 0, choice.serverPort, m_meterAddress);
+    if (index < 0) {
+        host().message(QStringLiteral("A Problem has occurred connecting to the comm center"));
+        return false;
+    }
+    m_linkIndex = index;
+    if (kind == LinkModem)
+        m_commCenter->SetLinkPhone(index, choice.phone);
+
+    // One attempt counter for both loops: every failed open takes one
+    // verification pass away.
+    int attempts = 0;
+    bool verified = false;
+    while (!verified) {
+        if (!m_commCenter->ConnectLink(index, kind)) {
+            status(QStringLiteral("Unable to connect"));
+            if (++attempts <= 3)
+                continue;
+            break;
+        }
+        m_connected = true;  // lets the verification reads use the link
+        bool gaveUp = false;
+        while (!verified && !gaveUp) {
+            float firmware = 0.0f;
+            PumpDelay(10);
+            bool ok = readHolding(1, kRegFirmware, &firmware);
+            if (!ok) {
+                PumpDelay(150);
+                ok = readHolding(1, kRegFirmware, &firmware);
+            }
+            if (ok) {
+                MeterInfo mi = m_params.info();
+                mi.Firmware = firmware;
+                m_params.setInfo(mi);
+                m_firmwareRead = true;
+                verified = true;
+                break;
+            }
+            ++attempts;
+            status(QString::asprintf("Unable to verify connection Attempt #%d", attempts));
+            if (attempts > 2)
+                gaveUp = true;
+        }
+        if (gaveUp)
+            break;
+    }
+
+    if (!verified) {
+        const QString last = m_lastStatus;
+        // A failed connect leaves no entry behind, so the port can be tried again.
+        m_connected = false;
+        m_commCenter->CloseLinkEntry(index);
+        status(last);
+        return false;
+    }
+    host().message(QStringLiteral("Connection to meter confirmed"));
+    status(statusBefore);
+    return true;
+}
+
+void C2930MB::Disconnect()
+{
+    if (!m_connected)
+        return;
+    if (m_commCenter)
+        m_commCenter->CloseLinkEntry(m_linkIndex);
+    m_connected = false;
+}
+
+// ---- parameter files --------------------------------------------------------------
+
+void C2930MB::fileLoaded()
+{
+    m_paramsValid = true;
+    m_lastOpOk = false;
+    m_readOnNextGet = false;
+    m_meterAddress = m_params.info().HostID;
+}
+
+bool C2930MB::LoadBinary(const QString& path, int64_t offset)
+{
+    if (!loadBinary(m_params, ModelCode(m_modelCode), path, offset))
+        return false;
+    fileLoaded();
+    return true;
+}
+
+bool C2930MB::SaveBinary(const QString& path, int64_t offset)
+{
+    if (!saveBinary(m_params, ModelCode(m_modelCode), path, offset))
+        return false;
+    m_lastOpOk = false;
+    m_paramsValid = true;
+    return true;
+}
+
+bool C2930MB::WriteTextFile(const QString& path)
+{
+    return writeTextFile(m_params, ModelCode(m_modelCode), path);
+}
+
+bool C2930MB::ReadTextFile(const QString& path)
+{
+    if (!readTextFile(m_params, ModelCode(m_modelCode), path))
+        return false;
+    fileLoaded();
+    return true;
+}
+
+// ---- live data ---------------------------------------------------------------------
+
+bool C2930MB::Poll(bool simulate)
+{
+    status(QString::asprintf("Polling Meter %d", m_linkIndex + 1));
+    m_pollOk = true;
+    if (simulate) {
+        simulatePoll();
+        PumpDelay(300);
+        return true;
+    }
+    if (!m_connected) {
+        m_pollOk = false;
+        return false;
+    }
+    // A poll that fails part-way leaves the previous values whole.
+    uint32_t values[LiveData::kPolledValues];
+    struct Block { int first; int count; };
+    static constexpr Block kBlocks[] = {{0, 60}, {60, 60}, {120, 40}};
+    for (const Block& b : kBlocks) {
+        PumpDelay(200);
+        if (!readInput(b.count, 2 * b.first + 1, &values[b.first])) {
+            m_pollOk = false;
+            status(QString::asprintf("Communication Error ID = %d", m_commErrorId));
+            return false;
+        }
+    }
+    std::memcpy(&m_live, values, sizeof values);
+    return true;
+}
+
+void C2930MB::simulatePoll()
+{
+    const int64_t now = QDateTime::currentSecsSinceEpoch();
+    int64_t elapsed = m_lastPollTime == 0 ? 0 : now - m_lastPollTime;
+    if (elapsed < 2)
+        elapsed = 0;
+    if (m_lastPollTime == 0 || elapsed > 0)
+        m_lastPollTime = now;
+
+    const float volScaling = m_params.system().VolScaling;
+    m_live.TotalFlow = 0.0f;
+    m_live.TotalVolume = 0.0f;
+    for (int s = 0; s < MaxSections; ++s) {
+        const SectionParams sect = m_params.record<SectionParams>(s);
+        if (sect.PathEnable == 0) {
+            m_live.SectionStatus[s] = 0;
+            continue;
+        }
+        if (volScaling != 0.0f)
+            m_live.SectionVolumeTotal[s] += float(double(elapsed) * m_live.SectionFlow[s] / volScaling);
+        m_live.SectionFlow[s] = float(jitter(100, 2) * sect.PipeArea);
+        m_live.SectionTemperature[s] = float(jitter(55, 1));
+        m_live.SectionLevel[s] = float(jitter(15, 1));
+        m_live.SectionStatus[s] = 1;
+        m_live.TotalFlow += m_live.SectionFlow[s];
+        m_live.TotalVolume += m_live.SectionVolumeTotal[s];
+    }
+    if (GetAllPathEnable() & 1) {
+        for (int p = 1; p <= PathCount; ++p) {
+            const int i = p - 1;
+            m_live.PathStatus[i] = 0;
+            m_live.PathVelocity[i] = float(jitter(p, 0.1));
+            m_live.PathVSound[i] = float(jitter(4800 + p, 1));
+            m_live.PathGainDb[i] = float(jitter(p + 10, 0.2));
+            m_live.PathGainPct[i] = float(jitter(p + 100, 2.5));
+            m_live.PathSnr[i] = float(jitter(p + 30, 0.1));
+            // Times in seconds; the scatter is in hundredths of a microsecond.
+            m_live.PathEnvelopeFwd[i] = float((4369.0 + scatter(400) / 100.0) * 1e-6);
+            m_live.PathEnvelopeRev[i] = float((4381.0 + scatter(400) / 100.0) * 1e-6);
+            m_live.PathTravelFwd[i] = float((4369.0 + scatter(100) / 100.0) * 1e-6);
+            m_live.PathTravelRev[i] = float((4381.0 + scatter(100) / 100.0) * 1e-6);
+            m_live.PathDeltaTime[i] = m_live.PathTravelRev[i] - m_live.PathTravelFwd[i];
+        }
+    }
+}
+
+bool C2930MB::IsSectionStatusValid(int s) { return m_live.SectionStatus[sectionSlot(s)] & 0x01; }
+bool C2930MB::IsSectionFailed(int s) { return m_live.SectionStatus[sectionSlot(s)] & 0x02; }
+bool C2930MB::IsPathSubstitution(int s) { return m_live.SectionStatus[sectionSlot(s)] & 0x04; }
+bool C2930MB::IsLearnMode(int s) { return m_live.SectionStatus[sectionSlot(s)] & 0x08; }
+bool C2930MB::IsSectionFull(int s) { return m_live.SectionStatus[sectionSlot(s)] & 0x10; }
+int C2930MB::GetIntegrationMethod(int s) { return (m_live.SectionStatus[sectionSlot(s)] >> 5) & 0x07; }
+
+bool C2930MB::IsPathShown(int section, int path)
+{
+    if (!sectionInRange(section) || !pathInRange(path))
+        return false;
+    if (IsPathActive(section, path))
+        return pathInMask(GetPathEnable(section), path);
+    return m_playback && m_live.PathVelocity[path] != NoValue;
+}
+
+bool C2930MB::IsPathActive(int, int p) { return pathInRange(p) && (m_live.PathStatus[p] & 0x01); }
+bool C2930MB::IsPathFailed(int, int p) { return pathInRange(p) && (m_live.PathStatus[p] & 0x02); }
+bool C2930MB::IsPathOutOfWater(int, int p) { return pathInRange(p) && (m_live.PathStatus[p] & 0x04); }
+bool C2930MB::IsPathVelocityError(int, int p) { return pathInRange(p) && (m_live.PathStatus[p] & 0x08); }
+bool C2930MB::IsZeroCrossing(int, int p) { return pathInRange(p) && (m_live.PathStatus[p] & 0x10); }
+
+int C2930MB::GetPathStatusCode(int p)
+{
+    if (!pathInRange(p))
+        return 0;
+    const int32_t st = m_live.PathStatus[p];
+    return (st & 0x01) ? st / 2 : 0;
+}
+
+int C2930MB::GetLevelStatus(int input) { return m_live.LevelStatus[levelSlot(input)]; }

@@ -1,0 +1,227 @@
+#include "meter/c2930p.h"
+
+#include "link/comm.h"
+#include "meter/register_protocol.h"
+#include "platform/host.h"
+#include "platform/pump.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr int kValPlus = C2930MB::kImageValues;      // first Plus word in the image
+constexpr int kValPermission = kValPlus + 1;
+constexpr int kMaxPlusValues = modbus::kMaxWriteRegisters / 2;
+}
+
+C2930P::C2930P(CCommCenter* commCenter) : C2930MB(commCenter)
+{
+    // Built as a 2930 whose model code then becomes 3, with the defaults
+    // applied again for the new family.
+    m_modelCode = static_cast<int32_t>(ModelCode::M2930Plus);
+    ApplyDefaults();
+    m_plusFeatures = true;
+}
+
+bool C2930P::HasPlusFeatures() { return m_plusFeatures; }
+
+int32_t C2930P::BaudOfIndex(int index)
+{
+    return index == 1 ? 19200 : index == 2 ? 38400 : 9600;
+}
+
+void C2930P::linkSettings(const ConnectionChoice& choice, int32_t& baud, int32_t& parity)
+{
+    SetPcBaudIndex(choice.baudIndex);
+    SetPcParityIndex(choice.parityIndex);
+    baud = BaudOfIndex(choice.baudIndex);
+    parity = choice.parityIndex;
+}
+
+void C2930P::SetPcBaudIndex(int index)
+{
+    PlusParams p = plus();
+    p.SerialBaudrate = index;
+    setPlus(p);
+}
+
+int C2930P::GetPcBaudIndex() { return plus().SerialBaudrate; }
+
+void C2930P::SetPcParityIndex(int index)
+{
+    PlusParams p = plus();
+    p.SerialParity = index;
+    setPlus(p);
+}
+
+int C2930P::GetPcParityIndex() { return plus().SerialParity; }
+
+std::vector<uint32_t> C2930P::BuildImage() const
+{
+    std::vector<uint32_t> image = C2930MB::BuildImage();
+    const PlusParams p = plus();
+    std::memcpy(&image[kValPlus], &p, sizeof p);
+    return image;
+}
+
+void C2930P::ApplyImage(const std::vector<uint32_t>& image)
+{
+    C2930MB::ApplyImage(image);
+    if (image.size() < size_t(kImageValuesPlus))
+        return;
+    PlusParams p;
+    std::memcpy(&p, &image[kValPlus], sizeof p);
+    setPlus(p);
+}
+
+bool C2930P::receiveExtra(std::vector<uint32_t>& image)
+{
+    if (!readHolding(kPlusValues, kRegPlus, &image[kValPlus], 2)) {
+        host().message(QStringLiteral("Parameter retrieval failed reading Plus Block"));
+        return false;
+    }
+    return true;
+}
+
+bool C2930P::ReadPlusBlock(void* buffer, int size)
+{
+    const int count = size / 4;
+    if (!m_connected || !buffer || count < 1 || count > kMaxPlusValues)
+        return false;
+    return readHolding(count, kRegPlus, buffer, 2);
+}
+
+bool C2930P::WritePlusBlock(void* buffer, int size)
+{
+    const int count = size / 4;
+    if (!m_connected || !buffer || count < 1 || count > kMaxPlusValues)
+        return false;
+    // The permission word goes back as the meter holds it. A block of one
+    // word does not reach it.
+    if (count > 1) {
+        uint32_t permission = 0;
+        if (!readHolding(1, kRegPermission, &permission, 2)) {
+            host().message(QStringLiteral("Unable to get permission"));
+            return false;
+        }
+        std::memcpy(static_cast<char*>(buffer) + 4, &permission, 4);
+    }
+    return writeValues(count, kRegPlus, buffer) || writeValues(count, kRegPlus, buffer);
+}
+
+bool C2930P::GetPlusParams(void* buffer, int size, bool fromMeter)
+{
+    if (!buffer || size != int(sizeof(PlusParams)))
+        return false;
+    if (fromMeter && m_connected) {
+        PlusParams p = plus();
+        if (!ReadPlusBlock(&p, sizeof p))
+            return false;
+        setPlus(p);
+    }
+    const PlusParams p = plus();
+    std::memcpy(buffer, &p, sizeof p);
+    return true;
+}
+
+bool C2930P::SetPlusParams(const void* buffer, int size, bool toMeter)
+{
+    if (!buffer || size != int(sizeof(PlusParams)))
+        return false;
+    PlusParams p;
+    std::memcpy(&p, buffer, sizeof p);
+    setPlus(p);
+    if (toMeter && m_connected) {
+        const bool ok = WritePlusBlock(&p, sizeof p);
+        setPlus(p);  // with the meter's permission word
+        return ok;
+    }
+    return true;
+}
+
+bool C2930P::privileged(int32_t function)
+{
+    for (int attempt = 0; attempt < kPrivilegedAttempts; ++attempt) {
+        CComm* l = requestLink();
+        if (!l)
+            return false;
+        if (SendPrivilegedCommand(*l, function, m_meterAddress))
+            return true;
+    }
+    return false;
+}
+
+bool C2930P::StopDsp()
+{
+    if (!HasPlusFeatures() || !m_connected)
+        return false;
+    return privileged(modbus::DspStop);
+}
+
+bool C2930P::StartDsp()
+{
+    if (!HasPlusFeatures() || !m_connected)
+        return false;
+    return privileged(modbus::DspStart);
+}
+
+bool C2930P::sendImage(std::vector<uint32_t>& image)
+{
+    if (!readHolding(1, kRegPermission, &image[kValPermission], 2)) {
+        host().message(QStringLiteral("Unable to retrieve permission from flowmeter"));
+        return false;
+    }
+    const int total = int(image.size());
+    for (int v = 0; v < total; v += kSendBlockValues) {
+        const int n = std::min(kSendBlockValues, total - v);
+        const int reg = 2 * v + 1;
+        PumpDelay(100);
+        status(QString::asprintf("Sending block at register %d", reg));
+        if (!writeBlockValues(n, reg, &image[size_t(v)])) {
+            host().message(QString::asprintf("Parameter transmission failed at register index %d", reg));
+            StartDsp();
+            return false;
+        }
+    }
+
+    if (!StopDsp()) {
+        // The meter may have stopped and lost only the reply: run it again.
+        StartDsp();
+        host().message(QStringLiteral("DSP stop command not confirmed\n\nThe parameters were not transferred to the DSP"));
+        return false;
+    }
+
+    PumpDelay(100);
+    QString text = QStringLiteral("Initiating transfer to DSP ");
+    status(text);
+    bool transferred = false;
+    for (int attempt = 0; attempt < kPrivilegedAttempts; ++attempt) {
+        if (attempt > 0) {
+            text += QLatin1Char('.');
+            status(text);
+        }
+        CComm* l = requestLink();
+        if (l && SendPrivilegedCommand(*l, modbus::DspTransfer, m_meterAddress)) {
+            transferred = true;
+            break;
+        }
+    }
+    if (!transferred) {
+        // The old configuration stays in force; the DSP must not stay stopped.
+        StartDsp();
+        host().message(QStringLiteral("Transfer of the parameters to the DSP was not confirmed\n\n"
+                                      "The flowmeter keeps its previous configuration"));
+        return false;
+    }
+
+    status(QStringLiteral("Parameters transferred to the DSP"));
+    PumpDelay(50);
+    const bool started = StartDsp();
+    PumpDelay(1000);
+    status(QStringLiteral("Ready..."));
+    if (!started) {
+        host().message(QStringLiteral("DSP start command not confirmed\n\nThe flowmeter may not be measuring"));
+        return false;
+    }
+    return true;
+}
