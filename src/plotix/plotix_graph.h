@@ -1,0 +1,89 @@
+// The graph held by one control: its elements, the zoom stack and the
+// painting state with the off-screen image. Knows nothing of widgets; the
+// control forwards paints and mouse input and learns of repaints through
+// the invalidate callback.
+#pragma once
+#include "plotix/plotix_axis.h"
+#include "plotix/plotix_series.h"
+#include "plotix/plotix_title.h"
+
+#include <QImage>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace plotix {
+
+class PlotixGraph {
+public:
+    PlotixGraph();
+    ~PlotixGraph();
+    PlotixGraph(const PlotixGraph&) = delete;
+    PlotixGraph& operator=(const PlotixGraph&) = delete;
+
+    // --- graph state
+    std::vector<std::unique_ptr<CSeries>> m_series;
+    std::vector<std::unique_ptr<CAxis>> m_axes;
+    std::unique_ptr<CLegend> m_pLegend;
+    std::unique_ptr<CTitle> m_pTitle;
+    PRect m_zoomRect;
+    bool m_bDragging = false;
+    std::vector<ZoomRecord> m_zoomStack;
+    PPoint m_panAnchor;
+    bool m_bHasRealTimeAxis = false;
+    bool m_bScrollAxes = false;
+
+    // --- persisted properties
+    bool m_zoomEnable = false;
+    bool m_panEnable = false;
+    int m_borderType = 9;
+    COLORREF m_backColor = 0;
+    COLORREF m_borderColor = 0x7F7F7F;
+    COLORREF m_chartColor = 0;
+
+    // --- painting state
+    PRect m_plotRect;
+    PRect m_boundsRect;
+    bool m_bLayoutValid = false;
+    QImage m_memDC;  // null while there is no off-screen image
+    bool m_bRepaint = false;
+
+    // Called whenever the window should be repainted.
+    std::function<void()> onInvalidate;
+
+    // --- series
+    // Creates a line (0) or point (1) series; any other kind creates nothing
+    // and returns null.
+    CSeries* AddSeries(int kind, const std::string& name, int haxis, int vaxis, COLORREF color, short id);
+    void RemoveSeries(short id);   // every series with that identifier
+    bool RemoveAllSeries();        // false when there were none
+    int SeriesCount() const { return static_cast<int>(m_series.size()); }
+
+    // --- services for the elements
+    void OnScrollRequested();
+    void RequestRepaint();
+    void InvalidateLayout();
+    void Invalidate();
+    // Paints an element straight into the off-screen image, when there is one.
+    void PaintIntoImage(CGraphObj& element, bool incremental);
+
+    // --- zoom
+    void ZoomPush(const PRect& r);
+    void ZoomPop();
+
+    // --- painting
+    void OnDraw(QPainter* dc, const PRect& bounds);
+    void FullLayout(const PRect& bounds);
+    void QuickRepaint(const PRect& bounds);
+
+    // --- mouse gestures
+    void MouseDown(PPoint p, bool shift, bool control);
+    void MouseMove(PPoint p, bool shift, bool control);
+    void MouseUp(PPoint p, bool shift, bool control);
+
+private:
+    void paintBackground(QPainter& p, const PRect& bounds);
+    void paintFrame(QPainter& p);
+};
+
+}  // namespace plotix

@@ -1,0 +1,139 @@
+// Data series: line and point series over two axes.
+#pragma once
+#include "plotix/plotix_axis.h"
+#include "plotix/plotix_object.h"
+
+#include <QPolygon>
+#include <cstdint>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace plotix {
+
+class CAxis;
+
+// Points in append order. Dropping the oldest point is O(1) amortised, which
+// keeps a capped live series cheap.
+class PointBuffer {
+public:
+    std::size_t size() const { return m_buf.size() - m_head; }
+    bool empty() const { return size() == 0; }
+    const DataPoint& operator[](std::size_t i) const { return m_buf[m_head + i]; }
+    DataPoint& operator[](std::size_t i) { return m_buf[m_head + i]; }
+    const DataPoint* data() const { return m_buf.data() + m_head; }
+    void push_back(DataPoint p) { m_buf.push_back(p); }
+    void pop_front();
+    void clear() { m_buf.clear(); m_head = 0; }
+    void assign(const double* x, const double* y, std::size_t n);
+
+private:
+    std::vector<DataPoint> m_buf;
+    std::size_t m_head = 0;
+};
+
+// Range of the finite values of one coordinate; cached by the series.
+struct ValueRange {
+    double lo = 0.0, hi = 0.0;
+    bool valid = false;
+};
+
+class CSeries : public CGraphObj {
+public:
+    CSeries(PlotixGraph* ctrl, int kind, CAxis* xAxis, CAxis* yAxis);
+    ~CSeries() override;  // detaches from both axes, without re-scaling them
+
+    // Paints the points appended since the last call.
+    void Draw(QPainter* dc) override = 0;
+    virtual void Append(double x, double y, bool paintNow);
+    virtual void SetData(const double* x, const double* y, int n);
+    virtual int SetX(int i, double v);
+    virtual int SetY(int i, double v);
+    virtual PSize GetMarkerSize() const = 0;
+    virtual int DrawLegendEntry(QPainter* dc, int x, int y, int markerWidth, COLORREF textColor) = 0;
+    virtual void DrawAll(QPainter* dc) = 0;
+
+    // Moves the series to another axis, re-scaling both.
+    void MoveToXAxis(CAxis* axis);
+    void MoveToYAxis(CAxis* axis);
+
+    ValueRange XRange() const;
+    ValueRange YRange() const;
+    int PixelX(double x) const;
+    int PixelY(double y) const;
+
+    PointBuffer m_points;
+    int m_drawn = 0;
+    CAxis* m_pYAxis;
+    CAxis* m_pXAxis;
+    std::string m_name;
+    int m_kind;
+    short m_id = 0;
+    // Counts every change of m_points, so painters can tell cached work is stale.
+    std::uint64_t m_version = 0;
+
+protected:
+    bool canPaint(QPainter* dc) const;
+    void beginPaint(QPainter* dc) const;
+    void endPaint(QPainter* dc) const;
+    void invalidateRanges() { m_rangesDirty = true; }
+
+private:
+    void includeInRanges(const DataPoint& p);
+    void recomputeRanges() const;
+
+    mutable ValueRange m_xRange, m_yRange;
+    mutable bool m_rangesDirty = false;
+};
+
+class CLineSeries : public CSeries {
+public:
+    CLineSeries(PlotixGraph* ctrl, CAxis* xAxis, CAxis* yAxis) : CSeries(ctrl, 0, xAxis, yAxis) {}
+
+    void Draw(QPainter* dc) override;
+    PSize GetMarkerSize() const override { return {9, m_penWidth}; }
+    int DrawLegendEntry(QPainter* dc, int x, int y, int markerWidth, COLORREF textColor) override;
+    void DrawAll(QPainter* dc) override;
+
+    int m_penWidth = 1;
+    int m_penStyle = 0;
+    // Long solid one-pixel series are reduced to what each pixel column can
+    // show (first, lowest, highest, last point); the picture stays the same.
+    bool m_bReduceColumns = true;
+
+private:
+    struct MappingKey {
+        AxisMapper x, y;
+        int xStart = 0, yStart = 0;
+        bool xHorizontal = true, yHorizontal = false;
+        std::uint64_t version = 0;
+        bool operator==(const MappingKey& o) const;
+    };
+    MappingKey currentKey() const;
+    void buildPolyline(QPolygon& out) const;
+
+    QPolygon m_cached;
+    MappingKey m_cachedKey;
+    bool m_cacheValid = false;
+};
+
+class CPointSeries : public CSeries {
+public:
+    CPointSeries(PlotixGraph* ctrl, CAxis* xAxis, CAxis* yAxis) : CSeries(ctrl, 1, xAxis, yAxis) {}
+
+    void Draw(QPainter* dc) override;
+    PSize GetMarkerSize() const override { return {m_markerWidth, m_markerHeight}; }
+    int DrawLegendEntry(QPainter* dc, int x, int y, int markerWidth, COLORREF textColor) override;
+    void DrawAll(QPainter* dc) override;
+
+    int m_shape = 0;
+    int m_markerHeight = 5;
+    int m_markerWidth = 5;
+
+private:
+    void drawMarkers(QPainter* dc, int from, int to);
+    void drawMarker(QPainter* dc, const PRect& r) const;
+};
+
+}  // namespace plotix

@@ -1,0 +1,252 @@
+// Painting of series: incremental, complete, and their legend entries.
+#include "plotix/plotix_axis.h"
+#include "plotix/plotix_graph.h"
+#include "plotix/plotix_paint.h"
+#include "plotix/plotix_series.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace plotix {
+
+bool CSeries::canPaint(QPainter* dc) const { return m_bVisible && dc && dc->isActive(); }
+
+void CSeries::beginPaint(QPainter* dc) const
+{
+    dc->save();
+    dc->setBackgroundMode(Qt::TransparentMode);
+    dc->setClipRect(QRect(m_rect.left, m_rect.top, m_rect.width(), m_rect.height()), Qt::IntersectClip);
+}
+
+void CSeries::endPaint(QPainter* dc) const
+{
+    dc->setClipping(false);
+    dc->restore();
+}
+
+// ---------------------------------------------------------------- line series
+
+bool CLineSeries::MappingKey::operator==(const MappingKey& o) const
+{
+    auto same = [](const AxisMapper& a, const AxisMapper& b) {
+        return a.mode == b.mode && a.len == b.len && a.min == b.min && a.max == b.max;
+    };
+    return same(x, o.x) && same(y, o.y) && xStart == o.xStart && yStart == o.yStart
+        && xHorizontal == o.xHorizontal && yHorizontal == o.yHorizontal && version == o.version;
+}
+
+CLineSeries::MappingKey CLineSeries::currentKey() const
+{
+    MappingKey k;
+    k.x = m_pXAxis->Mapper();
+    k.y = m_pYAxis->Mapper();
+    k.xStart = m_pXAxis->m_startPx;
+    k.yStart = m_pYAxis->m_startPx;
+    k.xHorizontal = m_pXAxis->m_bHorizontal;
+    k.yHorizontal = m_pYAxis->m_bHorizontal;
+    k.version = m_version;
+    return k;
+}
+
+void CLineSeries::buildPolyline(QPolygon& out) const
+{
+    const std::size_t n = m_points.size();
+    const AxisMapper mx = m_pXAxis->Mapper(), my = m_pYAxis->Mapper();
+    CAxis& ax = *m_pXAxis;
+    CAxis& ay = *m_pYAxis;
+    auto pixel = [&](const DataPoint& p) {
+        const int dx = mx.Offset(p.x), dy = my.Offset(p.y);
+        if ((dx > mx.len || dx < 0) && std::isfinite(p.x))
+            ax.RequestScroll(dx, p.x);
+        if ((dy > my.len || dy < 0) && std::isfinite(p.y))
+            ay.RequestScroll(dy, p.y);
+        return QPoint(ax.FromOffset(dx), ay.FromOffset(dy));
+    };
+
+    out.clear();
+    const bool reduce = m_bReduceColumns && m_penStyle == 0 && m_penWidth <= 1 && m_pXAxis->m_bHorizontal;
+    if (!reduce) {
+        out.reserve(static_cast<qsizetype>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            out.append(pixel(m_points[i]));
+        return;
+    }
+    // A run of points in one pixel column becomes its first point, its two
+    // extremes in the order met and its last point: the full path fills the
+    // column between its extremes, so the pixels stay the same.
+    out.reserve(static_cast<qsizetype>(std::min<std::size_t>(n, 4 * static_cast<std::size_t>(mx.len + 2) + 8)));
+    QPoint first, last, lo, hi;
+    std::size_t loAt = 0, hiAt = 0, runStart = 0;
+    bool open = false;
+    auto addPoint = [&](const QPoint& p) {
+        if (out.isEmpty() || out.back() != p)
+            out.append(p);
+    };
+    auto flush = [&] {
+        addPoint(first);
+        addPoint(loAt <= hiAt ? lo : hi);
+        addPoint(loAt <= hiAt ? hi : lo);
+        addPoint(last);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPoint p = pixel(m_points[i]);
+        if (open && p.x() == first.x()) {
+            if (p.y() < lo.y()) {
+                lo = p;
+                loAt = i;
+            }
+            if (p.y() > hi.y()) {
+                hi = p;
+                hiAt = i;
+            }
+            last = p;
+            continue;
+        }
+        if (open)
+            flush();
+        first = last = lo = hi = p;
+        loAt = hiAt = runStart = i;
+        open = true;
+    }
+    // The path's end pixel is left out unless another segment covers it, so
+    // the last column keeps all its points.
+    for (std::size_t i = runStart; open && i < n; ++i)
+        addPoint(pixel(m_points[i]));
+}
+
+void CLineSeries::Draw(QPainter* dc)
+{
+    const int count = static_cast<int>(m_points.size());
+    if (count < 2) {
+        return;
+    }
+    if (!canPaint(dc)) {
+        return;
+    }
+    if (m_drawn >= count - 1)
+        return;
+    beginPaint(dc);
+    dc->setPen(GdiPen(m_color, m_penWidth, m_penStyle));
+    const int from = std::max(0, m_drawn);
+    QPolygon pts;
+    pts.reserve(count - from);
+    for (int i = from; i < count; ++i) {
+        const DataPoint& p = m_points[static_cast<std::size_t>(i)];
+        pts.append(QPoint(PixelX(p.x), PixelY(p.y)));
+    }
+    dc->drawPolyline(pts);
+    m_drawn = count - 1;
+    endPaint(dc);
+}
+
+void CLineSeries::DrawAll(QPainter* dc)
+{
+    if (m_points.size() < 2 || !canPaint(dc))
+        return;
+    // Time axes move all the time and raise scroll requests while mapping;
+    // a static graph reuses its mapped points until data or ranges change.
+    const bool cacheable = m_pXAxis->m_type != 3 && m_pYAxis->m_type != 3;
+    const MappingKey key = currentKey();
+    if (!cacheable || !m_cacheValid || !(key == m_cachedKey)) {
+        buildPolyline(m_cached);
+        m_cachedKey = key;
+        m_cacheValid = cacheable;
+    }
+    beginPaint(dc);
+    dc->setPen(GdiPen(m_color, m_penWidth, m_penStyle));
+    dc->drawPolyline(m_cached);
+    endPaint(dc);
+    if (!cacheable)
+        m_cached = QPolygon();
+}
+
+int CLineSeries::DrawLegendEntry(QPainter* dc, int x, int y, int markerWidth, COLORREF textColor)
+{
+    if (m_name.empty() || !dc || !dc->isActive())
+        return 0;
+    dc->save();
+    const QString name = ToQString(m_name);
+    const int cy = TextExtent(dc, name).cy;
+    dc->setPen(ToQColor(textColor));
+    TextOut(dc, x + markerWidth + 7, y, name);
+    dc->setPen(GdiPen(m_color, m_penWidth, m_penStyle));
+    dc->setBrush(ToQColor(m_color));
+    const QRect box(QPoint(x + 3, y + 4), QPoint(x + markerWidth + 3 - 1, y + cy - 4 - 1));
+    if (box.width() > 0 && box.height() > 0)
+        dc->drawEllipse(box);
+    dc->restore();
+    return cy;
+}
+
+// ---------------------------------------------------------------- point series
+
+void CPointSeries::drawMarker(QPainter* dc, const PRect& r) const
+{
+    const QRect box(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+    switch (m_shape) {
+    case 3:
+        dc->drawEllipse(box);
+        break;
+    case 4:
+        dc->drawRect(box);
+        break;
+    case 6: {
+        const QPoint tri[] = {{r.left, r.bottom}, {r.left + (r.right - r.left) / 2, r.top}, {r.right, r.bottom}};
+        dc->drawPolygon(tri, 3);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CPointSeries::drawMarkers(QPainter* dc, int from, int to)
+{
+    beginPaint(dc);
+    dc->setPen(QPen(Qt::black, 0));  // the off-screen context's default pen
+    dc->setBrush(ToQColor(m_color));
+    const int hw = m_markerWidth / 2, hh = m_markerHeight / 2;
+    for (int i = from; i < to; ++i) {
+        const DataPoint& p = m_points[static_cast<std::size_t>(i)];
+        const int px = PixelX(p.x), py = PixelY(p.y);
+        drawMarker(dc, {px - hw, py - hh, px + hw, py + hh});
+    }
+    endPaint(dc);
+}
+
+void CPointSeries::Draw(QPainter* dc)
+{
+    const int count = static_cast<int>(m_points.size());
+    if (!canPaint(dc) || m_drawn >= count)
+        return;
+    drawMarkers(dc, std::max(0, m_drawn), count);
+    m_drawn = count;
+}
+
+void CPointSeries::DrawAll(QPainter* dc)
+{
+    if (!canPaint(dc))
+        return;
+    drawMarkers(dc, 0, static_cast<int>(m_points.size()));
+}
+
+int CPointSeries::DrawLegendEntry(QPainter* dc, int x, int y, int markerWidth, COLORREF textColor)
+{
+    if (m_name.empty() || !dc || !dc->isActive())
+        return 0;
+    dc->save();
+    const QString name = ToQString(m_name);
+    const int cy = TextExtent(dc, name).cy;
+    dc->setPen(ToQColor(textColor));
+    TextOut(dc, x + markerWidth + 6, y, name);
+    // Markers taller than the text start at the entry's top, others are centred.
+    const int top = m_markerHeight >= cy ? y : y + (cy - m_markerHeight) / 2;
+    dc->setPen(QPen(Qt::black, 0));
+    dc->setBrush(ToQColor(m_color));
+    drawMarker(dc, {x + 4, top, x + 4 + m_markerWidth, top + m_markerHeight});
+    dc->restore();
+    return std::max(m_markerHeight, cy);
+}
+
+}  // namespace plotix
