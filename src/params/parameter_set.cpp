@@ -156,6 +156,20 @@ bool ParameterSet::put(RecordKind kind, int index, std::span<const std::byte> in
     return true;
 }
 
+float ParameterSet::storedRepRate() const
+{
+    ensureDefaults();
+    const uint32_t w = m_words[groupBase(RecordKind::System) + kRepRateWord];
+    return m_family == Family::F3640 ? wordFloat(w) : static_cast<float>(static_cast<int32_t>(w));
+}
+
+void ParameterSet::setStoredRepRate(float value)
+{
+    ensureDefaults();
+    uint32_t& w = m_words[groupBase(RecordKind::System) + kRepRateWord];
+    w = m_family == Family::F3640 ? floatWord(value) : static_cast<uint32_t>(truncToInt(value));
+}
+
 std::span<const std::byte> ParameterSet::image() const
 {
     ensureDefaults();
@@ -243,7 +257,9 @@ void ParameterSet::applyDefaults()
         path.Length = 10.0f;
         path.Weight = 0.5f;
         path.Elevation = (p % 2 == 0) ? 0.5f : 1.5f;
-        path.SigDelay = is3640 ? 2.8e-6f : 6e-6f;
+        // The 3640 counts the delay in seconds, the 2930 in microseconds
+        // (6 us; its file reader turns any delay below 1 into microseconds too).
+        path.SigDelay = is3640 ? 2.8e-6f : 6.0f;
         path.Freq = 1000.0f;
         path.MaxVelocity = 30.0f;
         path.MaxVelocityChange = 1.0f;

@@ -73,6 +73,11 @@ public:
     void setSystem(const SystemParams& s) { put(0, s); }
     void setInfo(const MeterInfo& m) { put(0, m); }
 
+    // RepRate as the family stores it: the 3640 keeps a float (its files and
+    // items carry the float), the 2930 an integer (truncated on the way in).
+    float storedRepRate() const;
+    void setStoredRepRate(float value);
+
     // The family's initial values.
     void applyDefaults();
     // Mark the set as waiting for defaults (a fresh 3640 meter object).

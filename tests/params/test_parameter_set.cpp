@@ -94,7 +94,7 @@ TEST(ParameterSet, FamilyDefaults)
     EXPECT_EQ(a.record<PathParams>(0).Elevation, 0.5f);
     EXPECT_EQ(a.record<PathParams>(1).Elevation, 1.5f);
     EXPECT_EQ(a.record<PathParams>(0).SigDelay, 2.8e-6f);
-    EXPECT_EQ(b.record<PathParams>(0).SigDelay, 6e-6f);
+    EXPECT_EQ(b.record<PathParams>(0).SigDelay, 6.0f);   // microseconds
     EXPECT_EQ(a.record<RelayParams>(15).Delay, 10);
     EXPECT_EQ(b.record<RelayParams>(15).Delay, 16);
     EXPECT_EQ(a.record<LevelParams>(3).LevelFilter, 1);

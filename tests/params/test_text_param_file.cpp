@@ -1,0 +1,405 @@
+#include "params/binary_param_file.h"
+#include "params/text_param_file.h"
+
+#include "common/scripted_host.h"
+#include "common/test_env.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QStringList groupHeaders(const QByteArray& content)
+{
+    QStringList headers;
+    for (const QByteArray& line : content.split('\n'))
+        if (line.startsWith('['))
+            headers << QString::fromLatin1(line.trimmed());
+    return headers;
+}
+
+IniReader iniOf(const QByteArray& content)
+{
+    IniReader ini;
+    ini.loadText(content);
+    return ini;
+}
+
+ParameterSet readContent(ModelCode model, const QByteArray& content)
+{
+    ParameterSet set = ParameterSet::forModel(model);
+    readTextContent(set, model, iniOf(content));
+    return set;
+}
+
+} // namespace
+
+TEST(IniReader, LookupRules)
+{
+    const QByteArray text =
+        "; comment\r\n"
+        "stray = before any group\r\n"
+        "[system1]\r\n"
+        "  FlowScaling   =   2.5  \r\n"
+        "flowscaling = 9\r\n"           // a repeated key: the first one counts
+        "Empty =\r\n"
+        "Junk = abc\r\n"
+        "Lead = 12.5volts\r\n"
+        "Long = 1.23456789012345678999\r\n"
+        "Neg = -7x\r\n"
+        "Big = 99999999999\r\n"
+        "no equals sign here\n"          // LF-only line ends are fine too
+        "[Section1]\n"
+        "PipeArea = 4\n"
+        "[SYSTEM1]\r\n"                  // a second group of the same name is not searched
+        "Extra = 5\r\n";
+    const IniReader ini = iniOf(text);
+
+    struct FloatCase { const char* group; const char* key; const char* def; float expected; };
+    const FloatCase floats[] = {
+        {"System1", "flowSCALING", "1", 2.5f},
+        {"SYSTEM1", "Empty", "3", 0.0f},          // present but empty: 0, not the default
+        {"System1", "Missing", "0.000006", 0.000006f},
+        {"System1", "Missing", "", 0.0f},
+        {"System1", "Junk", "1", 0.0f},
+        {"System1", "Lead", "1", 12.5f},
+        {"System1", "Long", "1", 1.2345678901234567f},  // only 19 characters are read
+        {"System1", "Extra", "8", 8.0f},
+        {"section1", "pipearea", "1", 4.0f},
+        {"Nowhere", "PipeArea", "6", 6.0f},
+    };
+    for (const FloatCase& c : floats) {
+        SCOPED_TRACE(c.key);
+        EXPECT_FLOAT_EQ(ini.readFloat(c.group, c.key, c.def), c.expected);
+    }
+
+    struct IntCase { const char* key; int32_t def; int32_t expected; };
+    const IntCase ints[] = {
+        {"FlowScaling", 0, 2}, {"Empty", 4, 0}, {"Missing", 4, 4}, {"Neg", 0, -7},
+        {"Junk", 3, 0}, {"Big", 0, 2147483647},
+    };
+    for (const IntCase& c : ints) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ini.readInt("System1", c.key, c.def), c.expected);
+    }
+    EXPECT_FALSE(ini.value("System1", "stray"));
+    EXPECT_EQ(ini.readText("System1", "Long", "", 5), QByteArray("1.234"));
+    EXPECT_EQ(ini.readText("System1", "Missing", "dflt", 12), QByteArray("dflt"));
+
+    // 19 characters decide: a 20th digit beyond them changes nothing.
+    EXPECT_EQ(iniOf("[a]\nx = 0.00000000000000000019\n").readFloat("a", "x", "1"), 0.0f);
+}
+
+TEST(TextParamFile, LayoutOfEachVariant)
+{
+    struct Case { ModelCode model; int sections; int levels; bool datalog; bool plus; };
+    const Case cases[] = {
+        {ModelCode::M3640, 4, 4, true, false},
+        {ModelCode::M2930, 5, 8, false, false},
+        {ModelCode::M2930Plus, 5, 8, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.model));
+        const QByteArray content = textFileContent(ParameterSet::forModel(c.model), c.model);
+        QStringList expected{"[System1]"};
+        for (int s = 1; s <= c.sections; ++s) expected << QStringLiteral("[Section%1]").arg(s);
+        for (int p = 1; p <= 8; ++p) expected << QStringLiteral("[Path%1]").arg(p);   // defaults enable paths 1-8
+        for (int o = 1; o <= 8; ++o) expected << QStringLiteral("[Output%1]").arg(o);
+        for (int l = 1; l <= c.levels; ++l) expected << QStringLiteral("[Level%1]").arg(l);
+        for (int r = 1; r <= 16; ++r) expected << QStringLiteral("[Relay%1]").arg(r);
+        if (c.datalog) expected << "[DataLogging]";
+        if (c.plus) {
+            for (int o = 1; o <= 8; ++o) expected << QStringLiteral("[Output+%1]").arg(o);
+            expected << "[Plus]";
+        }
+        EXPECT_EQ(groupHeaders(content), expected);
+
+        // Every line ends in CR LF; every header but the first follows an empty line.
+        EXPECT_TRUE(content.startsWith("[System1]\r\n"));
+        EXPECT_EQ(content.count("\n"), content.count("\r\n"));
+        EXPECT_EQ(content.count("\r\n\r\n["), expected.size() - 1);
+        EXPECT_EQ(content.count("\r\n\r\n"), expected.size() - 1);
+    }
+    const QByteArray b = textFileContent(ParameterSet(Family::F2930), ModelCode::M2930);
+    EXPECT_TRUE(b.startsWith("[System1]\r\nFlowScaling = 1.000000\r\nVolScaling = 43560.000000\r\nRepRate = 1\r\n"));
+    EXPECT_TRUE(b.contains("\r\nIS/Non-IS/Burst = 0\r\nHost ID = 1\r\nSlave ID = 0\r\nIP Address = 192.168.1.100\r\n"
+                           "Subnet Mask = 255.255.255.0\r\nDefault Gateway = 192.168.1.1\r\nFirmware = 0.000000\r\n\r\n"));
+    EXPECT_FALSE(b.contains("FlowMeterID"));
+    const QByteArray a = textFileContent(ParameterSet(Family::F3640), ModelCode::M3640);
+    EXPECT_TRUE(a.contains("\r\nRepRate = 2.000000\r\n"));
+    EXPECT_TRUE(a.contains("\r\nFirmware = 82712000\r\nFlowMeterID = \r\n"));
+    EXPECT_TRUE(a.contains("\r\nLayers = 2\r\nMaxVelocityChange = 1.000000\r\nMaxVelocity = 30.000000\r\nMaxBadMeasures = 10\r\n"));
+    EXPECT_TRUE(a.contains("\r\nLevel Filter = 1\r\n"));
+    EXPECT_FALSE(a.contains("MainInterval"));
+}
+
+TEST(TextParamFile, PathsFollowTheSectionMasks)
+{
+    struct Case { int32_t mask1; int32_t mask2; QStringList paths; };
+    const Case cases[] = {
+        {0, 0, {}},
+        {5, 8, {"[Path1]", "[Path3]", "[Path4]"}},
+        {0, 0x200 | 0x400, {"[Path10]"}},   // bits above path 10 are not paths
+    };
+    for (const Case& c : cases) {
+        ParameterSet set(Family::F3640);
+        SectionParams s1 = set.record<SectionParams>(0), s2 = set.record<SectionParams>(1);
+        s1.PathEnable = c.mask1;
+        s2.PathEnable = c.mask2;
+        set.put(0, s1);
+        set.put(1, s2);
+        QStringList paths;
+        for (const QString& h : groupHeaders(textFileContent(set, ModelCode::M3640)))
+            if (h.startsWith("[Path"))
+                paths << h;
+        EXPECT_EQ(paths, c.paths);
+    }
+}
+
+TEST(TextParamFile, ThreeSixFortySectionSummaries)
+{
+    ParameterSet set(Family::F3640);
+    SectionParams s1 = set.record<SectionParams>(0);
+    s1.PathEnable = 1 << 3;
+    set.put(0, s1);
+    PathParams p4 = set.record<PathParams>(3);
+    p4.MaxVelocity = 12.5f;
+    p4.MaxVelocityChange = 2.25f;
+    p4.MaxBadMeasures = 17;
+    set.put(3, p4);
+    const IniReader ini = iniOf(textFileContent(set, ModelCode::M3640));
+    EXPECT_EQ(ini.value("Section1", "MaxVelocity"), QByteArray("12.500000"));
+    EXPECT_EQ(ini.value("Section1", "MaxBadMeasures"), QByteArray("17"));
+    EXPECT_EQ(ini.value("Section2", "MaxVelocity"), QByteArray("0.000000"));
+    EXPECT_EQ(ini.value("Section2", "MaxBadMeasures"), QByteArray("0"));
+
+    // Reading gives every path of the section the section's limits, and only those paths.
+    ParameterSet back(Family::F3640);
+    PathParams other = back.record<PathParams>(0);
+    readTextContent(back, ModelCode::M3640, ini);
+    EXPECT_EQ(back.record<PathParams>(3).MaxVelocity, 12.5f);
+    EXPECT_EQ(back.record<PathParams>(3).MaxVelocityChange, 2.25f);
+    EXPECT_EQ(back.record<PathParams>(3).MaxBadMeasures, 17);
+    EXPECT_EQ(back.record<PathParams>(0).MaxVelocity, other.MaxVelocity);
+}
+
+TEST(TextParamFile, ThreeSixFortyReadsOnlyTheLayersInUse)
+{
+    ParameterSet set(Family::F3640);
+    SectionParams s1 = set.record<SectionParams>(0);
+    for (int l = 0; l < LayerCount; ++l) {
+        s1.LayerWidth[l] = 500.0f + float(l);
+        s1.LayerElevation[l] = 600.0f + float(l);
+    }
+    s1.Layers = 3;
+    set.put(0, s1);
+    const ParameterSet fresh(Family::F3640);
+    const ParameterSet back = readContent(ModelCode::M3640, textFileContent(set, ModelCode::M3640));
+    const SectionParams r = back.record<SectionParams>(0), d = fresh.record<SectionParams>(0);
+    for (int l = 0; l < LayerCount; ++l) {
+        SCOPED_TRACE(l);
+        EXPECT_EQ(r.LayerWidth[l], l < 3 ? 500.0f + float(l) : d.LayerWidth[l]);
+        EXPECT_EQ(r.LayerElevation[l], l < 3 ? 600.0f + float(l) : d.LayerElevation[l]);
+    }
+    // More than eight layers read eight; the 2930 always reads all eight.
+    const QByteArray nine = "[Section1]\r\nLayers = 9\r\n";
+    EXPECT_EQ(readContent(ModelCode::M3640, nine).record<SectionParams>(0).LayerWidth[7], 1.0f);
+    EXPECT_EQ(readContent(ModelCode::M2930, "[Section1]\r\nLayers = 1\r\n").record<SectionParams>(0).LayerWidth[7], 1.0f);
+}
+
+TEST(TextParamFile, TwoNineThirtySignalDelayInMicroseconds)
+{
+    struct Case { const char* value; float expected; };
+    const Case cases[] = {
+        {"0.000006", 6.0f}, {"0.00005", 6.0f}, {"0.00001", 10.0f}, {"7.5", 7.5f}, {nullptr, 6.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "missing");
+        QByteArray text = "[Path3]\r\n";
+        if (c.value)
+            text += QByteArray("SigDelay = ") + c.value + "\r\n";
+        EXPECT_FLOAT_EQ(readContent(ModelCode::M2930, text).record<PathParams>(2).SigDelay, c.expected);
+    }
+}
+
+TEST(TextParamFile, TwoNineThirtySystemKeys)
+{
+    const QByteArray text =
+        "[System1]\r\nLog = 1\r\nAnalogOutScale = 1.0\r\nsysclock = 5000000\r\nHost ID = 7\r\n"
+        "IP Address = 192.168.1.20\r\nSubnet Mask = 255.255.0.0\r\nNon-IS/IS = 2\r\nFlowmeterID = ABC\r\n";
+    ParameterSet set = readContent(ModelCode::M2930, text);
+    EXPECT_TRUE(set.linkLogFlag());
+    EXPECT_EQ(set.system().AnalogOutScale, 0.25f);
+    EXPECT_EQ(set.info().OutputTypeCode, 2);
+    EXPECT_EQ(set.system().SysClock, 5.0f);
+    EXPECT_EQ(set.info().ClockCode, 1);
+    EXPECT_EQ(set.info().HostID, 7);
+    EXPECT_EQ(set.info().IPAddress, 0xC0A80114u);
+    EXPECT_EQ(set.info().SubnetMask, 0xFFFF0000u);
+    EXPECT_EQ(set.info().DefaultGateway, 0xC0A80101u);   // missing: the default gateway
+    EXPECT_EQ(set.info().ISMode, 2);
+    EXPECT_EQ(set.info().FlowMeterID[0], 0);
+    const QByteArray written = textFileContent(set, ModelCode::M2930);
+    EXPECT_TRUE(written.contains("\r\nIP Address = 192.168.1.20\r\n"));
+    EXPECT_TRUE(written.contains("\r\nIS/Non-IS/Burst = 2\r\n"));
+    EXPECT_FALSE(written.contains("\r\nLog ="));
+
+    // Our own key wins over the older one; a second read keeps the mode.
+    EXPECT_EQ(readContent(ModelCode::M2930, "[System1]\nIS/Non-IS/Burst = 3\nNon-IS/IS = 1\n").info().ISMode, 3);
+    EXPECT_FALSE(readContent(ModelCode::M2930, "[System1]\nLog = 2\n").linkLogFlag());
+}
+
+TEST(TextParamFile, IpAddressText)
+{
+    struct Case { const char* text; uint32_t word; const char* back; };
+    const Case cases[] = {
+        {"192.168.1.20", 0xC0A80114u, "192.168.1.20"},
+        {"10.0.0", 0x0A000000u, "10.0.0.0"},
+        {"300.1.2.3", 0x2C010203u, "44.1.2.3"},
+        {"a.b.c.d", 0u, "0.0.0.0"},
+        {"1.2.3.4.5", 0x01020304u, "1.2.3.4"},
+        {"255.255.255.255", 0xFFFFFFFFu, "255.255.255.255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseIpAddress(c.text), c.word);
+        EXPECT_EQ(ipAddressText(c.word), QString::fromLatin1(c.back));
+    }
+}
+
+TEST(TextParamFile, ThreeSixFortyIdentifierAndFirmware)
+{
+    const ParameterSet set = readContent(ModelCode::M3640,
+                                         "[System1]\r\nFirmware = 82712008\r\nFlowmeterID = ABCDEFGHIJKL\r\n");
+    EXPECT_EQ(FlowMeterIdText(set), QStringLiteral("ABCDEFGHIJ"));
+    EXPECT_EQ(set.info().Firmware, 82712008.0f);
+    EXPECT_TRUE(textFileContent(set, ModelCode::M3640).contains("\r\nFirmware = 82712008\r\nFlowMeterID = ABCDEFGHIJ\r\n"));
+}
+
+TEST(TextParamFile, MissingKeysTakeTheReadersDefaults)
+{
+    const ParameterSet a = readContent(ModelCode::M3640, "");
+    EXPECT_EQ(a.system().DisplayUnits, 0);
+    EXPECT_EQ(a.storedRepRate(), 2.0f);
+    EXPECT_EQ(a.system().SysClock, 10000000.0f);
+    EXPECT_EQ(a.info().ClockCode, 0);
+    EXPECT_EQ(a.system().AnalogOutScale, 1.0f);
+    EXPECT_EQ(a.record<SectionParams>(0).PathEnable, 0);
+    EXPECT_EQ(a.record<SectionParams>(0).MinGoodPaths, 4);
+    EXPECT_EQ(a.record<RelayParams>(0).Section, 1);
+    EXPECT_EQ(a.record<OutputParams>(0).ManualOutputValue, 8.0f);
+    EXPECT_EQ(a.record<DatalogParams>().TMainCircularStop, 1);
+    EXPECT_EQ(a.record<DatalogParams>().MainInterval, 900);   // not in the file: kept
+    EXPECT_EQ(a.record<LevelParams>(0).LevelFilter, 1);       // kept as well
+
+    const ParameterSet b = readContent(ModelCode::M2930Plus, "");
+    EXPECT_EQ(b.record<PathParams>(9).Freq, 1000000.0f);
+    EXPECT_EQ(b.record<PathParams>(9).MaxVelocityChange, 15.0f);
+    EXPECT_EQ(b.record<PlusParams>().FineAdjust4mA[0], 10922);
+    EXPECT_EQ(b.record<PlusParams>().FineAdjust20mA[7], 54672);
+    EXPECT_EQ(b.info().HostID, 1);
+    EXPECT_EQ(b.info().IPAddress, 0xC0A80164u);
+}
+
+TEST(TextParamFile, ValuesSurviveTheirOwnFile)
+{
+    ParameterSet set(Family::F2930);
+    LevelParams lv = set.record<LevelParams>(6);
+    lv.LevelFilter = 7;
+    set.put(6, lv);
+    MeterInfo info = set.info();
+    info.ISMode = 3;
+    info.SlaveID = 12;
+    set.setInfo(info);
+    PlusParams plus = set.record<PlusParams>();
+    plus.SerialBaudrate = 2;
+    plus.IntervalSeconds = 30;
+    plus.FineAdjust4mA[5] = 11000;
+    set.put(0, plus);
+    const ParameterSet back = readContent(ModelCode::M2930Plus, textFileContent(set, ModelCode::M2930Plus));
+    EXPECT_EQ(back.record<LevelParams>(6).LevelFilter, 7);
+    EXPECT_EQ(back.info().ISMode, 3);
+    EXPECT_EQ(back.info().SlaveID, 12);
+    EXPECT_EQ(back.record<PlusParams>().SerialBaudrate, 2);
+    EXPECT_EQ(back.record<PlusParams>().IntervalSeconds, 30);
+    EXPECT_EQ(back.record<PlusParams>().FineAdjust4mA[5], 11000);
+
+    ParameterSet a(Family::F3640);
+    a.setStoredRepRate(2.5f);   // the 3640 keeps a float
+    EXPECT_EQ(readContent(ModelCode::M3640, textFileContent(a, ModelCode::M3640)).storedRepRate(), 2.5f);
+}
+
+TEST(TextParamFile, RoundTripThroughBothFiles)
+{
+    ScriptedHost host;
+    for (ModelCode model : {ModelCode::M3640, ModelCode::M2930, ModelCode::M2930Plus}) {
+        SCOPED_TRACE(int(model));
+        const QString dir = testenv::freshDir();
+        const QString cfg1 = dir + "/a.cfg", acd = dir + "/a.acd", cfg2 = dir + "/b.cfg", acd2 = dir + "/b.acd";
+        ASSERT_TRUE(writeTextFile(ParameterSet::forModel(model), model, cfg1));
+        ParameterSet read = ParameterSet::forModel(model);
+        ASSERT_TRUE(readTextFile(read, model, cfg1));
+        ASSERT_TRUE(saveBinary(read, model, acd));
+        ParameterSet loaded = ParameterSet::forModel(model);
+        ASSERT_TRUE(loadBinary(loaded, model, acd));
+        ASSERT_TRUE(writeTextFile(loaded, model, cfg2));
+        EXPECT_EQ(readAll(cfg1), readAll(cfg2));
+        ASSERT_TRUE(saveBinary(loaded, model, acd2));
+        EXPECT_EQ(readAll(acd), readAll(acd2));
+    }
+    EXPECT_TRUE(host.messages().isEmpty());
+}
+
+TEST(TextParamFile, FailuresReportFalseAndKeepThePreviousFile)
+{
+    ScriptedHost host;
+    const QString dir = testenv::freshDir();
+    const ParameterSet set(Family::F3640);
+
+    // Nothing can be created in a folder that does not exist.
+    EXPECT_FALSE(writeTextFile(set, ModelCode::M3640, dir + "/missing/x.cfg"));
+    EXPECT_FALSE(QFile::exists(dir + "/missing/x.cfg"));
+
+    // A file that cannot be opened is not read as defaults.
+    ParameterSet target(Family::F2930);
+    SystemParams sys = target.system();
+    sys.FlowScaling = 3.0f;
+    target.setSystem(sys);
+    const ParameterSet before = target;
+    EXPECT_FALSE(readTextFile(target, ModelCode::M2930, dir + "/nope.cfg"));
+    EXPECT_TRUE(target == before);
+    EXPECT_TRUE(host.messages().isEmpty());
+
+    // A line that cannot be written: the old file stays, the writer says so.
+    const QString path = dir + "/keep.cfg";
+    writeAll(path, "old contents\r\n");
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 2000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = writeTextFile(set, ModelCode::M3640, path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(host.messages(), QStringList{QStringLiteral("Error:%1 occurred writing line").arg(EFBIG)});
+    EXPECT_EQ(readAll(path), QByteArray("old contents\r\n"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"keep.cfg"});   // no temporary left behind
+}
