@@ -1,0 +1,27 @@
+#pragma once
+// Field-by-field comparison of two parameter sets of a family: system,
+// sections, paths, level inputs, outputs, relays, in that order, with labels
+// such as "Section 2.PipeArea" or "Section 1.LayerElevn 4". Floats compare as
+// floats (a NaN always differs), integers and masks as integers. Record
+// counts follow the left set. Not compared: ManningMax, SectionVolume,
+// OutErr, the data-logger and 2930+ records and MeterInfo.
+//
+//   compareParameters(file, meter)  the differences, left = file, right = meter
+//   ParamDifference::leftLine()     "Section 2.PipeArea 2.500000", as the lists show it
+#include "params/parameter_set.h"
+
+#include <QList>
+#include <QString>
+
+struct ParamDifference {
+    QString label;
+    QString left;    // value text: "%d" for integers and masks, "%f" for floats
+    QString right;
+
+    QString leftLine() const { return label + QLatin1Char(' ') + left; }
+    QString rightLine() const { return label + QLatin1Char(' ') + right; }
+};
+
+inline const char* const NoDifferencesText = "No Differences found";
+
+QList<ParamDifference> compareParameters(const ParameterSet& left, const ParameterSet& right);

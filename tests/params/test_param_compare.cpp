@@ -1,0 +1,108 @@
+#include "params/param_compare.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace {
+QStringList labels(const QList<ParamDifference>& diffs)
+{
+    QStringList out;
+    for (const ParamDifference& d : diffs)
+        out << d.label;
+    return out;
+}
+} // namespace
+
+TEST(ParamCompare, EqualSetsHaveNoDifferences)
+{
+    for (Family f : {Family::F3640, Family::F2930})
+        EXPECT_TRUE(compareParameters(ParameterSet(f), ParameterSet(f)).isEmpty());
+    EXPECT_STREQ(NoDifferencesText, "No Differences found");
+}
+
+TEST(ParamCompare, LinesLabelsAndOrder)
+{
+    const ParameterSet meter(Family::F3640);
+    ParameterSet file(Family::F3640);
+    RelayParams relay = file.record<RelayParams>(15);
+    relay.Polarity = 1;
+    file.put(15, relay);
+    OutputParams out = file.record<OutputParams>(0);
+    out.Section = 3;
+    out.OutErr = 9;            // not compared
+    file.put(0, out);
+    LevelParams level = file.record<LevelParams>(3);
+    level.Min_mA = 4.5f;
+    file.put(3, level);
+    PathParams path = file.record<PathParams>(9);
+    path.MaxVelocityChange = 2.0f;
+    file.put(9, path);
+    SectionParams s2 = file.record<SectionParams>(1);
+    s2.PipeArea = 2.5f;
+    s2.ManningMax = 5.0f;      // not compared
+    s2.SectionVolume = 5.0f;   // not compared
+    file.put(1, s2);
+    SectionParams s1 = file.record<SectionParams>(0);
+    s1.LayerElevation[3] = 99.0f;
+    s1.LayerWidth[3] = 98.0f;
+    file.put(0, s1);
+    file.setStoredRepRate(2.5f);
+    DatalogParams dl = file.record<DatalogParams>();
+    dl.MainHour = 5;           // not compared
+    file.put(0, dl);
+    MeterInfo info = file.info();
+    info.Firmware = 1.0f;      // not compared
+    file.setInfo(info);
+
+    const QList<ParamDifference> diffs = compareParameters(file, meter);
+    EXPECT_EQ(labels(diffs), (QStringList{
+        "System.RepTime", "Section 1.LayerElevn 4", "Section 1.LayerWidth 4", "Section 2.PipeArea",
+        "Path 10.MaxVelChange", "LevelInput 4.MinmAInput", "AnalogOutput 1.AssignaASection", "Relay 16.Polarity"}));
+    ASSERT_EQ(diffs.size(), 8);
+    EXPECT_EQ(diffs[0].left, "2.500000");
+    EXPECT_EQ(diffs[0].right, "2.000000");
+    EXPECT_EQ(diffs[3].leftLine(), "Section 2.PipeArea 2.500000");
+    EXPECT_EQ(diffs[3].rightLine(), "Section 2.PipeArea 3.141600");
+    EXPECT_EQ(diffs[6].leftLine(), "AnalogOutput 1.AssignaASection 3");
+    EXPECT_EQ(diffs[7].rightLine(), "Relay 16.Polarity 0");
+}
+
+TEST(ParamCompare, TwoNineThirtyCountsAndIntegerRepRate)
+{
+    const ParameterSet meter(Family::F2930);
+    ParameterSet file(Family::F2930);
+    SystemParams sys = file.system();
+    sys.RepRate = 3;
+    file.setSystem(sys);
+    SectionParams s5 = file.record<SectionParams>(4);
+    s5.Layers = 4;
+    file.put(4, s5);
+    LevelParams l8 = file.record<LevelParams>(7);
+    l8.LevelFilter = 1;
+    file.put(7, l8);
+    PlusParams plus = file.record<PlusParams>();
+    plus.SerialBaudrate = 2;   // not compared
+    file.put(0, plus);
+    const QList<ParamDifference> diffs = compareParameters(file, meter);
+    ASSERT_EQ(labels(diffs), (QStringList{"System.RepTime", "Section 5.NumLayers", "LevelInput 8.LevelFilter"}));
+    EXPECT_EQ(diffs[0].leftLine(), "System.RepTime 3");
+}
+
+TEST(ParamCompare, NotANumberAlwaysDiffers)
+{
+    ParameterSet a(Family::F2930), b(Family::F2930);
+    for (ParameterSet* s : {&a, &b}) {
+        PathParams p = s->record<PathParams>(0);
+        p.Weight = std::nanf("");
+        s->put(0, p);
+    }
+    const QList<ParamDifference> diffs = compareParameters(a, b);
+    ASSERT_EQ(labels(diffs), QStringList{"Path 1.Weight"});
+    // Negative and positive zero are the same value.
+    PathParams p = a.record<PathParams>(0);
+    p.Weight = -0.0f;
+    a.put(0, p);
+    p.Weight = 0.0f;
+    b.put(0, p);
+    EXPECT_TRUE(compareParameters(a, b).isEmpty());
+}
