@@ -74,8 +74,11 @@ void CLineSeries::buildPolyline(QPolygon& out) const
     }
     // A run of points in one pixel column becomes its first point, its two
     // extremes in the order met and its last point: the full path fills the
-    // column between its extremes, so the pixels stay the same.
+    // column between its extremes, so the pixels stay the same. Runs that
+    // cross the clip edge keep all their points, since where a clipped
+    // segment ends depends on its direction.
     out.reserve(static_cast<qsizetype>(std::min<std::size_t>(n, 4 * static_cast<std::size_t>(mx.len + 2) + 8)));
+    const int clipTop = m_rect.top, clipBottom = m_rect.bottom - 1;
     QPoint first, last, lo, hi;
     std::size_t loAt = 0, hiAt = 0, runStart = 0;
     bool open = false;
@@ -83,7 +86,12 @@ void CLineSeries::buildPolyline(QPolygon& out) const
         if (out.isEmpty() || out.back() != p)
             out.append(p);
     };
-    auto flush = [&] {
+    auto flush = [&](std::size_t end, bool whole) {
+        if (whole || lo.y() < clipTop || hi.y() > clipBottom) {
+            for (std::size_t k = runStart; k < end; ++k)
+                addPoint(pixel(m_points[k]));
+            return;
+        }
         addPoint(first);
         addPoint(loAt <= hiAt ? lo : hi);
         addPoint(loAt <= hiAt ? hi : lo);
@@ -104,15 +112,15 @@ void CLineSeries::buildPolyline(QPolygon& out) const
             continue;
         }
         if (open)
-            flush();
+            flush(i, false);
         first = last = lo = hi = p;
         loAt = hiAt = runStart = i;
         open = true;
     }
     // The path's end pixel is left out unless another segment covers it, so
     // the last column keeps all its points.
-    for (std::size_t i = runStart; open && i < n; ++i)
-        addPoint(pixel(m_points[i]));
+    if (open)
+        flush(n, true);
 }
 
 void CLineSeries::Draw(QPainter* dc)
