@@ -43,13 +43,15 @@ public:
     // without, returns 0 and keeps the bytes. An overflow of the buffer
     // during the wait fails it (0, buffer emptied).
     uint32_t WaitForBytes(void* destination, uint32_t wanted, uint32_t timeUnitMs, bool acceptPartial);
-    // The same, but the reply may turn out shorter than `wanted` (e.g. an
-    // exception reply): frameLength looks at the unread bytes and returns
-    // the length of the reply once it can tell (0 while it cannot). A reply
-    // complete at that length ends the wait at once with that count.
+    // The same for a reply whose length shows in its first bytes (e.g. an
+    // exception reply is shorter than a data reply, over TCP possibly longer
+    // than the 8 bytes a write waits for): frameLength looks at the unread
+    // bytes and returns the reply's length once it can tell (0 while it
+    // cannot); the wait is complete at that length, at most `capacity`
+    // bytes (the destination's size, >= wanted).
     using FrameLengthFn = std::function<uint32_t(const uint8_t* bytes, uint32_t count)>;
-    uint32_t WaitForReply(void* destination, uint32_t wanted, uint32_t timeUnitMs, bool acceptPartial,
-                          const FrameLengthFn& frameLength);
+    uint32_t WaitForReply(void* destination, uint32_t wanted, uint32_t capacity, uint32_t timeUnitMs,
+                          bool acceptPartial, const FrameLengthFn& frameLength);
 
     void ClearReceive();
     // Appends one line to the traffic log: a line break, then "%.2X " per byte.
@@ -110,8 +112,9 @@ public:
 private:
     void store(const char* bytes, qsizetype count);
     void pollBackend();
-    void waitStep(int64_t deadline);
+    void waitStep(int64_t deadline, bool dispatchOnly);
     void dropBackend();
+    void releaseRetired();
 
     std::vector<uint8_t> m_rxBuffer;
     uint32_t m_rxWrite = 0;
@@ -120,4 +123,12 @@ private:
     uint64_t m_rxDropped = 0;
     bool m_peerClosed = false;
     std::unique_ptr<LinkBackend> m_backend;
+    // Transports closed while a wait was running; freed when it ends.
+    std::vector<std::unique_ptr<LinkBackend>> m_retired;
+    int m_waitDepth = 0;
+
+public:
+    // True while one of this link's waits runs (a handler inside it must not
+    // delete the link).
+    bool busy() const { return m_waitDepth > 0; }
 };

@@ -46,9 +46,13 @@ public:
 // Creates the backend for a link kind (LinkKind). Tests install their own.
 using LinkBackendFactory = std::function<std::unique_ptr<LinkBackend>(CComm& link, int32_t kind)>;
 
-// Serial port number → device path. The default takes the serial ports the
-// system lists, in order (port 1 is the first); the application installs
-// its configurable port map.
+// Serial port number → device path. The default is the application's port
+// map (PortDevicePath); tests may install their own.
 using PortPathResolver = std::function<QString(int32_t port)>;
 void SetPortPathResolver(PortPathResolver resolver);
 QString ResolvePortPath(int32_t port);
+
+// Transport error codes the link reports in its messages (the numbers
+// operators know from the meters' documentation).
+constexpr int kErrorConnectionAborted = 10053;
+constexpr int kErrorNotConnected = 10057;

@@ -174,6 +174,11 @@ QByteArray ExceptionPdu(uint8_t function, uint8_t code)
     return pdu;
 }
 
+QByteArray PrivilegedReplyPdu(uint8_t function, const QByteArray& key)
+{
+    return PrivilegedRequestPdu(function, key);
+}
+
 QByteArray RtuFrame(uint8_t slave, const QByteArray& pdu)
 {
     QByteArray frame(1, static_cast<char>(slave));
@@ -367,10 +372,10 @@ ReplyCheck CheckReadReply(const Expectation& expect, const uint8_t* bytes, size_
                                                                              : ReplyStatus::Incomplete;
         return result;
     }
-    if (expect.framing == Framing::Rtu && !RtuCrcOk(bytes, want))
-        result.status = ReplyStatus::BadCrc;
-    else if (bytes[countAt] != expect.dataBytes)
+    if (bytes[countAt] != expect.dataBytes)
         result.status = ReplyStatus::WrongByteCount;
+    else if (expect.framing == Framing::Rtu && !RtuCrcOk(bytes, want))
+        result.status = ReplyStatus::BadCrc;
     return result;
 }
 

@@ -71,6 +71,8 @@ QByteArray PrivilegedRequestPdu(uint8_t function, const QByteArray& key);
 QByteArray ReadReplyPdu(uint8_t function, const QByteArray& registerData);
 QByteArray WriteReplyPdu(uint8_t function, uint16_t address, uint16_t registers);
 QByteArray ExceptionPdu(uint8_t function, uint8_t code);
+// The meter confirms a privileged command by echoing it (function and key).
+QByteArray PrivilegedReplyPdu(uint8_t function, const QByteArray& key);
 
 // Slave address + PDU + CRC (low byte first).
 QByteArray RtuFrame(uint8_t slave, const QByteArray& pdu);

@@ -36,10 +36,15 @@ constexpr int kPrivilegedAttempts = 3;
 void SendTcpFrame(CComm& link, uint8_t unit, uint8_t function, const uint8_t* frame, uint32_t dataLength,
                   uint32_t maskOffset = 0, uint32_t maskLength = 0);
 
-// The four-byte privileged key. Defaults to modbus::kDefaultPrivilegedKey;
-// the application sets it from its settings. A key that is not exactly four
-// bytes is refused (false) and the old key stays.
+// The four-byte privileged key: the one set here, else the setting
+// "PrivilegedKey" of the group "RegisterProtocol" in the application's
+// settings file (read afresh each time), else modbus::kDefaultPrivilegedKey.
+// A setting that is not four characters reads as the default.
 QByteArray PrivilegedKey();
+constexpr char kPrivilegedKeyGroup[] = "RegisterProtocol";
+constexpr char kPrivilegedKeyName[] = "PrivilegedKey";
+// Sets the key in-process (empty: back to the setting). A key that is not
+// exactly four bytes is refused (false) and the old one stays.
 bool SetPrivilegedKey(const QByteArray& key);
 
 // A short explanation of what the last request on the link met, e.g.

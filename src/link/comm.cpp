@@ -1,0 +1,357 @@
+#include "link/comm.h"
+
+#include "app/file_utils.h"
+#include "link/pel_socket.h"
+#include "link/serial_backend.h"
+#include "platform/host.h"
+#include "platform/pump.h"
+#include "platform/tick_clock.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+LinkBackendFactory& factorySlot()
+{
+    static LinkBackendFactory factory;
+    return factory;
+}
+
+// Empty: the start folder.
+QString& logFolderSlot()
+{
+    static QString folder;
+    return folder;
+}
+
+// Keeps the link's wait depth while a wait runs, so that a close from a
+// handler inside the wait does not pull the transport from under it.
+class WaitScope {
+public:
+    explicit WaitScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~WaitScope() { --m_depth; }
+private:
+    int& m_depth;
+};
+
+}  // namespace
+
+QString FormatIpAddress(uint32_t address)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg((address >> 24) & 0xFF)
+        .arg((address >> 16) & 0xFF)
+        .arg((address >> 8) & 0xFF)
+        .arg(address & 0xFF);
+}
+
+CComm::CComm(QObject* parent) : QObject(parent), m_rxBuffer(kRxBufferSize) {}
+
+CComm::~CComm()
+{
+    if (m_backend)
+        m_backend->close();
+}
+
+void CComm::SetBackendFactory(LinkBackendFactory factory) { factorySlot() = std::move(factory); }
+LinkBackendFactory CComm::BackendFactory() { return factorySlot(); }
+
+void CComm::SetTrafficLogFolder(const QString& folder) { logFolderSlot() = folder; }
+QString CComm::TrafficLogFolder() { return logFolderSlot().isEmpty() ? StartFolder() : logFolderSlot(); }
+QString CComm::TrafficLogPath() { return JoinPath(TrafficLogFolder(), QStringLiteral("/iplog.txt")); }
+
+void CComm::dropBackend()
+{
+    if (!m_backend)
+        return;
+    m_backend->close();
+    if (m_waitDepth > 0)
+        m_retired.push_back(std::move(m_backend));   // still on the stack of a wait
+    m_backend.reset();
+}
+
+void CComm::releaseRetired()
+{
+    if (m_waitDepth == 0)
+        m_retired.clear();
+}
+
+bool CComm::OpenLink(int32_t kind)
+{
+    dropBackend();
+    releaseRetired();
+    m_peerClosed = false;
+    m_dialFailed = false;
+    m_connected = false;
+    m_isTcp = false;
+    m_linkState = LinkClosed;
+
+    if (kind < LinkRs232 || kind > LinkModem)
+        return false;
+    const LinkBackendFactory& factory = factorySlot();
+    if (factory)
+        m_backend = factory(*this, kind);
+    else if (kind == LinkTcpIp)
+        m_backend = std::make_unique<TcpBackend>(*this);
+    else
+        m_backend = std::make_unique<SerialBackend>(*this, kind == LinkModem);
+    if (!m_backend)
+        return false;
+
+    {
+        WaitScope scope(m_waitDepth);
+        switch (kind) {
+        case LinkRs232:
+        case LinkRs485:
+            if (m_backend && m_backend->open()) {
+                const int32_t port = m_backend ? m_backend->reportedPort() : 0;
+                if (port != 0) {
+                    m_comPort = port;
+                    m_connected = true;
+                    m_linkState = LinkOpenSerial;
+                }
+            }
+            break;
+        case LinkTcpIp:
+            if (m_backend && m_backend->open()) {
+                m_connected = true;
+                m_isTcp = true;
+                m_linkState = LinkOpenNetwork;
+            }
+            break;
+        case LinkModem:
+            if (m_backend && m_backend->open()) {
+                if (!m_backend->dial(m_phone))
+                    m_dialFailed = true;
+                // The call is bounded: no answer within the bound is a failed call.
+                const int64_t deadline = TickCount() + std::max(0, m_dialTimeoutMs);
+                while (!m_connected && !m_dialFailed && m_backend && TickCount() < deadline)
+                    waitStep(deadline, false);
+                if (!m_connected)
+                    m_dialFailed = true;
+                if (m_connected && !m_dialFailed)
+                    m_linkState = LinkOpenNetwork;
+            }
+            break;
+        }
+    }
+    const bool ok = m_connected && !m_dialFailed && m_backend;
+    if (!ok) {
+        m_connected = false;
+        m_isTcp = false;
+        m_linkState = LinkClosed;
+        dropBackend();
+    }
+    releaseRetired();
+    return ok;
+}
+
+void CComm::CloseLink()
+{
+    dropBackend();
+    m_isTcp = false;
+    m_connected = false;
+    m_linkState = LinkClosed;
+    releaseRetired();
+}
+
+void CComm::SendBytes(const void* data, uint32_t length)
+{
+    if (m_isTcp) {
+        snd_message(data, length);
+        return;
+    }
+    ClearReceive();
+    if (m_backend && data && length > 0)
+        m_backend->send(QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(length)));
+}
+
+void CComm::snd_message(const void* data, uint32_t length, uint32_t maskOffset, uint32_t maskLength)
+{
+    ClearReceive();
+    if (!data || length == 0)
+        return;
+    const QByteArray block(static_cast<const char*>(data), static_cast<qsizetype>(length));
+    SendResult result;
+    if (m_backend)
+        result = m_backend->send(block);
+    else
+        result = {SendResult::Aborted, kErrorNotConnected};
+
+    if (result.status == SendResult::Aborted) {
+        // The peer dropped the connection: reconnect once and send again.
+        dropBackend();
+        m_isTcp = false;
+        {
+            WaitScope scope(m_waitDepth);
+            PumpDelay(100);
+        }
+        if (!OpenLink(LinkTcpIp))
+            return;
+        result = m_backend->send(block);
+    }
+    if (result.status != SendResult::Sent) {
+        host().message(QStringLiteral("Error %1 occurred attempting to send data in snd_message").arg(result.error));
+        return;
+    }
+    if (m_logTraffic)
+        LogTraffic(data, length, maskOffset, maskLength);
+}
+
+void CComm::ClearReceive()
+{
+    releaseRetired();
+    // Whatever a scripted peer has due arrives now, so it is cleared too.
+    pollBackend();
+    m_rxWrite = 0;
+    m_rxCount = 0;
+    m_rxOverflow = false;
+}
+
+void CComm::pollBackend()
+{
+    if (m_backend)
+        m_backend->deliverDue();
+}
+
+void CComm::waitStep(int64_t deadline, bool dispatchOnly)
+{
+    if (dispatchOnly) {
+        PumpMessages();
+    } else {
+        int64_t until = deadline;
+        if (m_backend) {
+            const int64_t due = m_backend->nextDueMs();
+            if (due >= 0 && due < until)
+                until = due;
+        }
+        PumpWaitUntil(until);
+    }
+    pollBackend();
+}
+
+uint32_t CComm::WaitForBytes(void* destination, uint32_t wanted, uint32_t timeUnitMs, bool acceptPartial)
+{
+    return WaitForReply(destination, wanted, wanted, timeUnitMs, acceptPartial, FrameLengthFn());
+}
+
+uint32_t CComm::WaitForReply(void* destination, uint32_t wanted, uint32_t capacity, uint32_t timeUnitMs,
+                             bool acceptPartial, const FrameLengthFn& frameLength)
+{
+    WaitScope scope(m_waitDepth);
+    capacity = std::max(capacity, wanted);
+    // The bytes this wait is complete with: `wanted`, or what the reply
+    // shows its length to be.
+    const auto target = [&]() -> uint32_t {
+        if (frameLength && m_rxCount > 0) {
+            const uint32_t length = frameLength(unreadData(), m_rxCount);
+            if (length > 0)
+                return std::min(length, capacity);
+        }
+        return wanted;
+    };
+
+    if (m_isTcp)
+        PumpDelay(50);
+    const int64_t deadline = TickCount() + static_cast<int64_t>(m_linkState) * timeUnitMs;
+
+    pollBackend();
+    bool timedOut = false;
+    if (!m_rxOverflow && m_rxCount < target()) {
+        for (;;) {
+            if (timedOut)
+                break;
+            if (TickCount() >= deadline)
+                timedOut = true;
+            waitStep(deadline, timedOut);
+            if (m_rxOverflow || m_rxCount >= target())
+                break;
+        }
+    }
+
+    uint32_t result = 0;
+    if (m_rxOverflow) {
+        // Bytes were dropped: what is buffered is not a reply.
+        m_rxCount = 0;
+    } else if (!timedOut && m_rxCount >= target()) {
+        result = target();
+        if (destination)
+            std::memcpy(destination, unreadData(), result);
+        m_rxCount -= result;
+    } else if (acceptPartial) {
+        result = std::min(m_rxCount, std::max(wanted, target()));
+        if (destination && result > 0)
+            std::memcpy(destination, unreadData(), result);
+        m_rxCount = 0;
+    }
+    if (m_rxCount == 0)
+        m_rxWrite = 0;
+    return result;
+}
+
+void CComm::FlushInput()
+{
+    if (m_backend)
+        m_backend->flushInput();
+}
+
+void CComm::LogTraffic(const void* bytes, uint32_t count, uint32_t maskOffset, uint32_t maskLength)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    QString line = QStringLiteral("\r\n");
+    line.reserve(2 + 3 * static_cast<qsizetype>(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        if (maskLength > 0 && i >= maskOffset && i - maskOffset < maskLength) {
+            line.append(u"** ");
+        } else {
+            line.append(QLatin1Char(hex[p[i] >> 4]));
+            line.append(QLatin1Char(hex[p[i] & 0x0F]));
+            line.append(u' ');
+        }
+    }
+    // A log that cannot be written does not stop the transfer.
+    AppendRecord(TrafficLogPath(), line);
+}
+
+void CComm::store(const char* bytes, qsizetype count)
+{
+    if (!bytes || count <= 0)
+        return;
+    const uint32_t space = kRxBufferSize - m_rxWrite;
+    const uint32_t taken = static_cast<uint32_t>(std::min<qsizetype>(count, space));
+    if (taken > 0) {
+        std::memcpy(m_rxBuffer.data() + m_rxWrite, bytes, taken);
+        m_rxWrite += taken;
+        m_rxCount += taken;
+    }
+    if (static_cast<qsizetype>(taken) < count) {
+        m_rxOverflow = true;
+        m_rxDropped += static_cast<uint64_t>(count - taken);
+    }
+}
+
+void CComm::OnControlData(const QByteArray& bytes) { store(bytes.constData(), bytes.size()); }
+
+void CComm::OnSocketReceive(const QByteArray& bytes) { store(bytes.constData(), bytes.size()); }
+
+void CComm::OnReceiveError(int error, bool notConnected)
+{
+    host().message(QStringLiteral("Error %1 occurred attempting to receive data").arg(error));
+    m_connected = !notConnected;
+}
+
+void CComm::OnDialConnected()
+{
+    m_connected = true;
+    m_dialFailed = false;
+}
+
+void CComm::OnDialFailed()
+{
+    m_connected = false;
+    m_dialFailed = true;
+}
+
+void CComm::OnPeerClosed() { m_peerClosed = true; }

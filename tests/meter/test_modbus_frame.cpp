@@ -1,0 +1,173 @@
+// Pure Modbus framing: CRC, frames, word order, request parsing and the
+// client's reply checks.
+#include "meter/modbus_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace modbus;
+
+namespace {
+
+QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+const uint8_t* u8(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
+
+uint16_t crcOf(const QByteArray& a) { return ComputeCrc16(u8(a), static_cast<size_t>(a.size())); }
+
+}  // namespace
+
+TEST(ModbusCrc, CheckValueAndKnownFrames)
+{
+    EXPECT_EQ(crcOf("123456789"), 0x4B37);
+    EXPECT_EQ(crcOf(QByteArray()), 0xFFFF);
+    // A read of two registers at address 1 of slave 17, as textbooks show it.
+    EXPECT_EQ(RtuFrame(0x11, ReadRequestPdu(3, 0x006B, 3)), hex("1103006B00037687"));
+    // Register 1999, two registers, slave 1: the CRC low byte first.
+    const QByteArray head = hex("010307CE0002");
+    const uint16_t crc = crcOf(head);
+    QByteArray expected = head;
+    expected.append(static_cast<char>(crc & 0xFF)).append(static_cast<char>(crc >> 8));
+    EXPECT_EQ(RtuFrame(1, ReadRequestPdu(3, 1998, 2)), expected);
+    EXPECT_TRUE(RtuCrcOk(u8(expected), expected.size()));
+    QByteArray corrupt = expected;
+    corrupt[3] = static_cast<char>(corrupt[3] ^ 0x01);
+    EXPECT_FALSE(RtuCrcOk(u8(corrupt), corrupt.size()));
+}
+
+TEST(ModbusWords, ValuesTravelLowRegisterFirstHighByteFirst)
+{
+    const float one = 1.0f;  // 00 00 80 3F in memory
+    EXPECT_EQ(ValuesToRegisters(&one, 1), hex("00003F80"));
+    const uint32_t values[2] = {0x11223344u, 0xAABBCCDDu};
+    const QByteArray regs = ValuesToRegisters(values, 2);
+    EXPECT_EQ(regs, hex("33441122CCDDAABB"));
+    uint32_t back[2] = {};
+    RegistersToValues(u8(regs), 2, back);
+    EXPECT_EQ(back[0], values[0]);
+    EXPECT_EQ(back[1], values[1]);
+}
+
+TEST(ModbusFrames, RequestsOfEveryKind)
+{
+    EXPECT_EQ(ReadRequestPdu(3, 0, 124), hex("030000007C"));
+    EXPECT_EQ(WriteRequestPdu(16, 10, 2, hex("00003F80")), hex("10000A00020400003F80"));
+    EXPECT_EQ(PrivilegedRequestPdu(27, "ABCD"), hex("1B41424344"));
+    // MBAP: transaction, protocol 0, length = unit + PDU, unit.
+    EXPECT_EQ(TcpFrame(0x0102, 7, ReadRequestPdu(4, 0, 2)), hex("01020000000607040000" "0002"));
+    EXPECT_EQ(ExceptionPdu(3, 2), hex("8302"));
+}
+
+TEST(ModbusRequests, LengthsAndParsing)
+{
+    const QByteArray read = RtuFrame(1, ReadRequestPdu(3, 5, 4));
+    const QByteArray write = RtuFrame(2, WriteRequestPdu(25, 0, 2, hex("01020304")));
+    const QByteArray key = RtuFrame(3, PrivilegedRequestPdu(26, "PL32"));
+    struct Case { QByteArray frame; int length; };
+    for (const Case& c : {Case{read, 8}, Case{write, 13}, Case{key, 8}}) {
+        EXPECT_EQ(RtuRequestLength(u8(c.frame), 1), 0);
+        EXPECT_EQ(RtuRequestLength(u8(c.frame), c.frame.size()), c.length);
+    }
+    // The byte count of a write is needed before its length is known.
+    EXPECT_EQ(RtuRequestLength(u8(write), 6), 0);
+    EXPECT_EQ(RtuRequestLength(u8(hex("0107")), 2), -1);
+
+    Request r;
+    ASSERT_EQ(ParseRtuRequest(u8(write), write.size(), r), ParseStatus::Ok);
+    EXPECT_EQ(r.unit, 2);
+    EXPECT_EQ(r.function, 25);
+    EXPECT_EQ(r.registers, 2);
+    EXPECT_EQ(r.data, hex("01020304"));
+    ASSERT_EQ(ParseRtuRequest(u8(key), key.size(), r), ParseStatus::Ok);
+    EXPECT_EQ(r.data, QByteArray("PL32"));
+
+    QByteArray badCrc = read;
+    badCrc[7] = static_cast<char>(badCrc[7] ^ 0xFF);
+    EXPECT_EQ(ParseRtuRequest(u8(badCrc), badCrc.size(), r), ParseStatus::BadCrc);
+    EXPECT_EQ(ParseRtuRequest(u8(read), 5, r), ParseStatus::Incomplete);
+    // A byte count that disagrees with the register count is refused.
+    const QByteArray liar = RtuFrame(1, hex("10000000030400003F80"));
+    EXPECT_EQ(ParseRtuRequest(u8(liar), liar.size(), r), ParseStatus::BadFrame);
+
+    const QByteArray tcp = TcpFrame(9, 1, ReadRequestPdu(4, 100, 10));
+    EXPECT_EQ(TcpFrameLength(u8(tcp), 5), 0);
+    EXPECT_EQ(TcpFrameLength(u8(tcp), tcp.size()), 12);
+    ASSERT_EQ(ParseTcpRequest(u8(tcp), tcp.size(), r), ParseStatus::Ok);
+    EXPECT_EQ(r.transactionId, 9);
+    EXPECT_EQ(r.address, 100);
+    EXPECT_EQ(r.registers, 10);
+    // Protocol id other than 0, or a length field no PDU can have.
+    EXPECT_EQ(TcpFrameLength(u8(hex("000100010006")), 6), -1);
+    EXPECT_EQ(TcpFrameLength(u8(hex("00010000FFFF")), 6), -1);
+    EXPECT_EQ(TcpFrameLength(u8(hex("000100000001")), 6), -1);
+}
+
+TEST(ModbusReplies, ReadReplyChecks)
+{
+    const QByteArray data = hex("0001000200030004");  // two values
+    const QByteArray good = RtuFrame(1, ReadReplyPdu(3, data));
+    const Expectation rtu{Framing::Rtu, 1, 3, 0, 8};
+
+    struct Case { const char* name; QByteArray reply; ReplyStatus status; };
+    QByteArray badCrc = good;
+    badCrc[4] = static_cast<char>(badCrc[4] ^ 0x10);
+    const Case cases[] = {
+        {"good", good, ReplyStatus::Ok},
+        {"nothing", QByteArray(), ReplyStatus::NoReply},
+        {"short", good.left(9), ReplyStatus::Incomplete},
+        {"crc", badCrc, ReplyStatus::BadCrc},
+        {"other slave", RtuFrame(2, ReadReplyPdu(3, data)), ReplyStatus::WrongSlave},
+        {"other function", RtuFrame(1, ReadReplyPdu(4, data)), ReplyStatus::WrongFunction},
+        {"byte count", RtuFrame(1, ReadReplyPdu(3, data + hex("00000000"))), ReplyStatus::WrongByteCount},
+        {"short count", RtuFrame(1, ReadReplyPdu(3, data.left(4))), ReplyStatus::WrongByteCount},
+        {"exception", RtuFrame(1, ExceptionPdu(3, 2)), ReplyStatus::Exception},
+    };
+    for (const Case& c : cases) {
+        const ReplyCheck check = CheckReadReply(rtu, u8(c.reply), c.reply.size());
+        EXPECT_EQ(check.status, c.status) << c.name;
+    }
+    EXPECT_EQ(CheckReadReply(rtu, u8(cases[8].reply), 5).exceptionCode, 2);
+
+    const QByteArray tcpGood = TcpFrame(5, 1, ReadReplyPdu(3, data));
+    const Expectation tcp{Framing::Tcp, 1, 3, 5, 8};
+    QByteArray protocol = tcpGood;
+    protocol[3] = 1;
+    const Case tcpCases[] = {
+        {"good", tcpGood, ReplyStatus::Ok},
+        {"transaction", TcpFrame(4, 1, ReadReplyPdu(3, data)), ReplyStatus::WrongTransaction},
+        {"protocol", protocol, ReplyStatus::WrongProtocol},
+        {"unit", TcpFrame(5, 9, ReadReplyPdu(3, data)), ReplyStatus::WrongSlave},
+        {"exception", TcpFrame(5, 1, ExceptionPdu(3, 4)), ReplyStatus::Exception},
+        {"half", tcpGood.left(12), ReplyStatus::Incomplete},
+    };
+    for (const Case& c : tcpCases)
+        EXPECT_EQ(CheckReadReply(tcp, u8(c.reply), c.reply.size()).status, c.status) << c.name;
+}
+
+TEST(ModbusReplies, ShortRepliesAndTheirLength)
+{
+    const Expectation rtu{Framing::Rtu, 1, 16, 0, 0};
+    const QByteArray good = RtuFrame(1, WriteReplyPdu(16, 0, 122));
+    EXPECT_EQ(CheckShortReply(rtu, u8(good), 8).status, ReplyStatus::Ok);
+    EXPECT_EQ(CheckShortReply(rtu, u8(good), 1).status, ReplyStatus::Incomplete);
+    EXPECT_EQ(CheckShortReply(rtu, u8(good), 7).status, ReplyStatus::Incomplete);
+    QByteArray bad = good;
+    bad[7] = static_cast<char>(bad[7] ^ 1);
+    EXPECT_EQ(CheckShortReply(rtu, u8(bad), 8).status, ReplyStatus::BadCrc);
+
+    const Expectation key{Framing::Rtu, 3, 27, 0, 0};
+    const QByteArray echo = RtuFrame(3, PrivilegedReplyPdu(27, "PL32"));
+    EXPECT_EQ(CheckShortReply(key, u8(echo), echo.size()).status, ReplyStatus::Ok);
+    const QByteArray refused = RtuFrame(3, ExceptionPdu(27, 1));
+    const ReplyCheck check = CheckShortReply(key, u8(refused), refused.size());
+    EXPECT_EQ(check.status, ReplyStatus::Exception);
+    EXPECT_EQ(check.exceptionCode, 1);
+
+    // The wait can end early once an exception shows.
+    EXPECT_EQ(ReplyLength(Framing::Rtu, u8(refused), 1, 8), 0u);
+    EXPECT_EQ(ReplyLength(Framing::Rtu, u8(refused), 2, 8), 5u);
+    EXPECT_EQ(ReplyLength(Framing::Rtu, u8(good), 2, 8), 8u);
+    const QByteArray tcpEx = TcpFrame(1, 1, ExceptionPdu(3, 2));
+    EXPECT_EQ(ReplyLength(Framing::Tcp, u8(tcpEx), 7, 17), 0u);
+    EXPECT_EQ(ReplyLength(Framing::Tcp, u8(tcpEx), 8, 17), 9u);
+}
