@@ -1,0 +1,66 @@
+#include "sim/sim_models.h"
+
+#include "sim/sim2930_device.h"
+#include "sim/sim3640_device.h"
+
+namespace sim {
+namespace {
+
+template <bool Plus>
+std::unique_ptr<SimDevice> make2930(const SimOptions& o, LinkKind link, const NoteSink& note, QString* error)
+{
+    auto device = std::make_unique<sim2930::Device>(Plus, link, o.seed);
+    if (!o.stateFile.isEmpty()) {
+        if (!device->registers().loadStateFile(o.stateFile, error))
+            return nullptr;
+        device->setAddress(device->registers().integer(sim2930::kHostId));
+    }
+    if (o.id > 0)
+        device->setAddress(o.id);
+    if (!o.key.isEmpty()) {
+        const QByteArray key = o.key.toLatin1();
+        if (key.size() != 4 || o.key.toLatin1() != o.key.toUtf8()) {
+            *error = QStringLiteral("--key wants four ASCII characters");
+            return nullptr;
+        }
+        device->setKey(key);
+    }
+    device->setNoteSink(note);
+    return device;
+}
+
+constexpr ModelInfo kModels[] = {
+    {"2930", 9600, &make2930<false>},
+    {"2930+", 9600, &make2930<true>},
+    {"3640", 19200, &sim3640::makeDevice},
+};
+
+}
+
+const ModelInfo* findModel(const QString& name)
+{
+    for (const ModelInfo& m : kModels)
+        if (name == QLatin1String(m.name))
+            return &m;
+    return nullptr;
+}
+
+QStringList modelNames()
+{
+    QStringList names;
+    for (const ModelInfo& m : kModels)
+        names << QString::fromLatin1(m.name);
+    return names;
+}
+
+std::unique_ptr<SimDevice> makeDevice(const SimOptions& options, LinkKind link, const NoteSink& note, QString* error)
+{
+    const ModelInfo* model = findModel(options.model);
+    if (!model) {
+        *error = QStringLiteral("unknown model \"%1\" (known: %2)").arg(options.model, modelNames().join(QStringLiteral(", ")));
+        return nullptr;
+    }
+    return model->make(options, link, note, error);
+}
+
+}
