@@ -1,0 +1,188 @@
+#pragma once
+// The 3640 block protocol: fixed 16-byte command frames with a checksum, and
+// data items of 32-bit little-endian words without a header of their own.
+//
+// The pure part (namespace block) builds, seals and decodes frames; the
+// simulator uses it too. CBlockProtocol runs the exchanges on a meter's link.
+//
+//   block::buildFrame(block::ReadSystem)          frame 11, sealed
+//   block::decodeFrame(bytes)                     what a received frame asks
+//   block::subBlockPlan(600)                      256, 256, 88 words
+//
+//   CBlockProtocol proto;
+//   proto.ReceiveItem(link, block::ReadClock, buffer);   // 40 bytes
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+class CComm;
+
+namespace block {
+
+inline constexpr int kFrameBytes = 16;
+using Frame = std::array<uint8_t, kFrameBytes>;
+
+// Command numbers. 19 to 27 are the write forms of 10 to 18.
+enum Command : int {
+    Attention = 1,
+    Firmware = 2,
+    Resume = 3,
+    Waveform = 4,
+    LogDirectory = 5,
+    LogBlock = 6,
+    Run = 7,
+    SectionVolume = 8,
+    LiveItem = 9,
+    ReadFlowMeterId = 10,
+    ReadSystem = 11,
+    ReadSections = 12,
+    ReadPaths = 13,
+    ReadOutputs = 14,
+    ReadLevels = 15,
+    ReadRelays = 16,
+    ReadDatalog = 17,
+    ReadClock = 18,
+    WriteFlowMeterId = 19,
+    WriteSystem = 20,
+    WriteSections = 21,
+    WritePaths = 22,
+    WriteOutputs = 23,
+    WriteLevels = 24,
+    WriteRelays = 25,
+    WriteDatalog = 26,
+    WriteClock = 27,
+};
+inline constexpr int kFirstCommand = Attention;
+inline constexpr int kLastCommand = WriteClock;
+inline constexpr int kWriteOffset = 9;   // write form = read form + 9
+
+// Letters of byte 12.
+inline constexpr uint8_t kLetterAttention = 'f';
+inline constexpr uint8_t kLetterResume = 'e';
+inline constexpr uint8_t kLetterRun = 'r';
+inline constexpr uint8_t kLetterRead = 'c';
+inline constexpr uint8_t kLetterItem = 'a';
+
+// Frame byte offsets.
+inline constexpr int kOffReadFlag = 4;
+inline constexpr int kOffWriteFlag = 5;
+inline constexpr int kOffItemCode = 6;   // 2 bytes; byte 7 doubles as block / section
+inline constexpr int kOffExtra = 7;
+inline constexpr int kOffLength = 8;     // 4 bytes; bytes 8-9 double as a word count
+inline constexpr int kOffSubWords = 10;  // 2 bytes, log block runs only
+inline constexpr int kOffLetter = 12;
+inline constexpr int kOffSubIndex = 13;
+inline constexpr int kOffSelector = 14;
+inline constexpr int kOffChecksum = 15;
+
+// One row of the command table.
+struct CommandRow {
+    bool read = false;       // the meter sends an item
+    bool write = false;      // the PC sends an item
+    uint16_t itemCode = 0;
+    uint32_t words = 0;      // item length in 32-bit words
+    uint8_t letter = 0;
+};
+
+// The row of a command number 1..27; nullopt for any other number.
+std::optional<CommandRow> commandRow(int command);
+
+// Two's complement of the 8-bit sum of the first 15 bytes.
+uint8_t checksum(std::span<const uint8_t> bytes);
+// Recomputes byte 15.
+void seal(Frame& frame);
+// All 16 bytes add up to 0 modulo 256.
+bool checksumValid(std::span<const uint8_t> frame);
+
+// The fields a caller may add to a frame (byte 7, bytes 8-9, 10-11, 13, 14).
+struct FrameFields {
+    std::optional<uint8_t> extra;       // byte 7: block or section or waveform option
+    std::optional<uint16_t> count;      // bytes 8-9: words asked for (log blocks)
+    std::optional<uint16_t> subWords;   // bytes 10-11: words in this sub-block
+    std::optional<uint8_t> subIndex;    // byte 13
+    std::optional<uint8_t> selector;    // byte 14: log number, waveform channel
+};
+
+// The frame of a command from the table with the caller's fields, sealed.
+// An unknown command gives an all-zero frame.
+Frame buildFrame(int command, const FrameFields& fields = {});
+// Writes the caller's fields into a frame and reseals it.
+void applyFields(Frame& frame, const FrameFields& fields);
+
+// What a received frame asks for (the meter's side).
+struct Request {
+    int command = 0;             // 1..27
+    uint8_t extra = 0;           // byte 7 (block, section, waveform option)
+    uint32_t length = 0;         // bytes 8-11
+    uint16_t count = 0;          // bytes 8-9
+    uint16_t subWords = 0;       // bytes 10-11
+    uint8_t subIndex = 0;        // byte 13
+    uint8_t selector = 0;        // byte 14
+};
+// Decodes a 16-byte frame; nullopt when the header, the checksum or the
+// command is not one of the table's.
+std::optional<Request> decodeFrame(std::span<const uint8_t> frame);
+
+// Log block runs: sub-blocks of at most 256 words.
+inline constexpr int kMaxSubBlockWords = 256;
+struct SubBlock {
+    int index = 0;            // byte 13
+    int words = 0;            // bytes 10-11
+    int expectedBytes = 0;    // echo + data + two trailing bytes
+};
+std::vector<SubBlock> subBlockPlan(int words);
+
+// Little-endian 32-bit words of an item.
+void putWord(uint8_t* out, uint32_t value);
+uint32_t getWord(const uint8_t* in);
+void putFloat(uint8_t* out, float value);
+float getFloat(const uint8_t* in);
+
+} // namespace block
+
+// The protocol state of one meter object and the exchanges on its link.
+// Every wait dispatches events, so CancelTransfer may run inside ReadLogBlocks.
+class CBlockProtocol {
+public:
+    static constexpr int kAttentionAttempts = 10;
+    static constexpr int kLogBlockAttempts = 3;
+    static constexpr int kSubBlockRetries = 5;
+    static constexpr int64_t kSpacingMs = 300;
+
+    bool Attention(CComm& link);
+    void SendSpaced(CComm& link, const block::Frame& frame);
+    bool ReceiveItem(CComm& link, int command, std::span<uint8_t> destination);
+    bool SendItem(CComm& link, int command, std::span<const uint8_t> source);
+    // Result code of the meter's echo (byte 14, signed), 0 when no answer.
+    int ReadLogDirectory(CComm& link, std::span<uint8_t> destination);
+    bool ReadWaveform(CComm& link, std::span<uint8_t> destination, int selector, int blockArg);
+    bool SetSectionVolume(CComm& link, int section, float value);
+    bool ReadLogBlock(CComm& link, int log, int blockIndex, int words, std::span<uint8_t> destination);
+    bool ReadLogBlocks(CComm& link, int log, int blockIndex, int words, std::span<uint8_t> destination);
+    bool SendRunCommand(CComm& link);
+    void ResumeMeter(CComm& link);
+
+    void CancelTransfer() { m_cancel = true; }
+    bool cancelRequested() const { return m_cancel; }
+
+    // The frame table as it stands (rows keep the fields last written).
+    const block::Frame& frame(int command) const;
+    int commandInUse() const { return m_command; }
+    int64_t nextSendTime() const { return m_nextSend; }
+
+private:
+    block::Frame& row(int command);
+    block::Frame& prepare(int command, const block::FrameFields& fields = {});
+    bool waitEcho(CComm& link, const block::Frame& sent, int timeUnitMs);
+    static bool fitsReceiveBuffer(std::size_t replyBytes);
+    static void status(const QString& text);
+
+    std::array<block::Frame, block::kLastCommand + 1> m_frames{};
+    bool m_framesBuilt = false;
+    int m_command = 0;
+    int64_t m_nextSend = 0;
+    bool m_cancel = false;
+};

@@ -1,0 +1,800 @@
+#include "meter/c3640.h"
+
+#include "link/comm.h"
+#include "link/comm_center.h"
+#include "params/binary_param_file.h"
+#include "params/text_param_file.h"
+#include "platform/host.h"
+#include "platform/pump.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QTime>
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+// Where each item sits in the 3640 image (words) and the commands moving it.
+struct ItemPlace {
+    int base;
+    int words;
+    int readCommand;
+};
+constexpr ItemPlace kInfoPlace{0, 46, 0};
+constexpr ItemPlace kClockPlace{479, 10, block::ReadClock};
+constexpr ItemPlace kDatalogPlace{457, 22, block::ReadDatalog};
+constexpr int kFlowMeterIdWord = 28;    // inside MeterInfo
+constexpr int kFirmwareWord = 39;
+
+ItemPlace placeOf(RecordKind kind)
+{
+    switch (kind) {
+    case RecordKind::System: return {46, 13, block::ReadSystem};
+    case RecordKind::Section: return {59, 144, block::ReadSections};
+    case RecordKind::Path: return {203, 90, block::ReadPaths};
+    case RecordKind::Output: return {293, 64, block::ReadOutputs};
+    case RecordKind::Level: return {357, 20, block::ReadLevels};
+    case RecordKind::Relay: return {377, 80, block::ReadRelays};
+    case RecordKind::Datalog: return kDatalogPlace;
+    case RecordKind::Info: return kInfoPlace;
+    case RecordKind::Plus: break;
+    }
+    return {0, 0, 0};
+}
+
+int writeCommand(int readCommand) { return readCommand + block::kWriteOffset; }
+
+std::vector<uint8_t> itemOf(const ParameterSet& set, int base, int words)
+{
+    const auto image = set.image();
+    std::vector<uint8_t> out(static_cast<size_t>(4 * words));
+    std::memcpy(out.data(), image.data() + 4 * base, out.size());
+    return out;
+}
+
+void storeItem(ParameterSet& set, int base, std::span<const uint8_t> bytes)
+{
+    const auto image = set.image();
+    std::vector<std::byte> copy(image.begin(), image.end());
+    std::memcpy(copy.data() + 4 * base, bytes.data(), bytes.size());
+    set.setImage(copy);
+}
+
+struct GroupTexts {
+    const char* getFailed;
+    const char* setFailed;
+};
+
+GroupTexts textsOf(RecordKind kind)
+{
+    switch (kind) {
+    case RecordKind::System:
+        return {"Unable to retrieve System Parameters from flowmeter\n\nCheck Connections and try again",
+                "Unable to send System Parameters to the flowmeter\n\nCheck Connections and try again"};
+    case RecordKind::Section:
+        return {"Unable to retrieve Section Parameters from flowmeter\n\nCheck Connections and try again",
+                "Unable to send Section Parameters to the flowmeter\n\nCheck Connections and try again"};
+    case RecordKind::Path:
+        return {"Unable to retrieve Path Parameters from flowmeter\n\nCheck Connections and try again",
+                "Unable to send Path Parameters to the flowmeter\n\nCheck Connections and try again"};
+    case RecordKind::Level:
+        return {"Unable to retrieve Level Parameters from flowmeter\n\nCheck Connections and try again",
+                "Unable to send Level input Parameters to the flowmeter\n\nCheck Connections and try again"};
+    case RecordKind::Output:
+        return {"Unable to retrieve Analog Output Parameters from flowmeter\n\nCheck Connections and try again",
+                "Unable to send Analog Output Parameters to the flowmeter\n\nCheck Connections and try again"};
+    case RecordKind::Relay:
+        return {"Unable to retrieve Relay Parameters from flowmeter\n\nCheck Connections and try again",
+                "Unable to send Relay Parameters to the flowmeter\n\nCheck Connections and try again"};
+    default:
+        return {"", ""};
+    }
+}
+
+void status(const char* text) { host().setStatusText(QString::fromUtf8(text)); }
+
+std::span<uint8_t> bytesOf(void* buffer, int size)
+{
+    return {static_cast<uint8_t*>(buffer), static_cast<size_t>(size)};
+}
+
+std::span<const uint8_t> bytesOf(const void* buffer, int size)
+{
+    return {static_cast<const uint8_t*>(buffer), static_cast<size_t>(size)};
+}
+
+} // namespace
+
+C3640::C3640(CCommCenter* commCenter) : CMeter(commCenter), m_params(Family::F3640)
+{
+    m_modelCode = static_cast<int32_t>(ModelCode::M3640);
+    m_sectionCount = 4;
+    m_levelCount = 4;
+    ApplyDefaults();
+}
+
+C3640::~C3640() = default;
+
+void C3640::ApplyDefaults()
+{
+    // applied on first use of the set
+    m_params.markDefaultsPending();
+    m_readOnNextGet = false;
+}
+
+CComm* C3640::link() const
+{
+    return m_commCenter ? m_commCenter->Link(m_linkIndex) : nullptr;
+}
+
+bool C3640::receiveTwice(int command, std::span<uint8_t> destination)
+{
+    CComm* l = link();
+    if (!l)
+        return false;
+    for (int attempt = 0; attempt < 2; ++attempt)
+        if (m_protocol.ReceiveItem(*l, command, destination))
+            return true;
+    return false;
+}
+
+bool C3640::sendTwice(int command, std::span<const uint8_t> source)
+{
+    CComm* l = link();
+    if (!l)
+        return false;
+    for (int attempt = 0; attempt < 2; ++attempt)
+        if (m_protocol.SendItem(*l, command, source))
+            return true;
+    return false;
+}
+
+// ---- identity ---------------------------------------------------------------
+
+bool C3640::GetFirmwareText(QString& text, bool fromMeter)
+{
+    if ((fromMeter || !m_firmwareRead) && online()) {
+        uint8_t word[4];
+        if (!receiveTwice(block::Firmware, word))
+            return false;
+        MeterInfo info = m_params.info();
+        info.Firmware = static_cast<float>(block::getWord(word));
+        m_params.setInfo(info);
+        m_firmwareRead = true;
+    }
+    text = QString::asprintf("%.0f", static_cast<double>(m_params.info().Firmware));
+    return true;
+}
+
+bool C3640::ReceiveFlowMeterId(void* buffer, int size)
+{
+    if (!buffer || size != 4 * FlowMeterIdWords || !online())
+        return false;
+    std::vector<uint8_t> item(static_cast<size_t>(size));
+    if (!receiveTwice(block::ReadFlowMeterId, item))
+        return false;
+    std::memcpy(buffer, item.data(), item.size());
+    return true;
+}
+
+bool C3640::SendFlowMeterId(const void* buffer, int size)
+{
+    if (!buffer || size != 4 * FlowMeterIdWords || !online())
+        return false;
+    return sendTwice(block::WriteFlowMeterId, bytesOf(buffer, size));
+}
+
+QString C3640::GetFlowMeterIdText(QString& text)
+{
+    text = FlowMeterIdText(m_params);
+    return text;
+}
+
+void C3640::SetFlowMeterIdText(const QString& text, int)
+{
+    ::SetFlowMeterIdText(m_params, text);
+}
+
+bool C3640::GetMeterInfo(void* buffer, int size, bool)
+{
+    m_lastOpOk = m_params.get(RecordKind::Info, 0, std::as_writable_bytes(bytesOf(buffer, buffer ? size : 0)));
+    return m_lastOpOk;
+}
+
+bool C3640::SetMeterInfo(const void* buffer, int size, bool)
+{
+    m_lastOpOk = buffer && m_params.put(RecordKind::Info, 0, std::as_bytes(bytesOf(buffer, size)));
+    return m_lastOpOk;
+}
+
+// ---- parameter groups ---------------------------------------------------------
+
+bool C3640::getGroup(RecordKind kind, void* buffer, int size, int index, bool fromMeter)
+{
+    m_lastOpOk = false;
+    const int count = m_params.count(kind);
+    const int recordBytes = recordSize(kind);
+    const ItemPlace place = placeOf(kind);
+    const bool whole = isMultiRecordGroup(kind) && size == 4 * place.words && index >= 0 && index <= count;
+    const bool one = size == recordBytes && index >= 0 && index < count;
+    if (!buffer || (!whole && !one))
+        return false;
+
+    if (fromMeter && online()) {
+        std::vector<uint8_t> item(static_cast<size_t>(4 * place.words));
+        if (!receiveTwice(place.readCommand, item)) {
+            host().message(QString::fromUtf8(textsOf(kind).getFailed));
+            return false;
+        }
+        if (whole) {
+            std::memcpy(buffer, item.data(), item.size());
+            m_lastOpOk = true;
+            return true;
+        }
+        if (kind == RecordKind::System) {
+            storeItem(m_params, place.base, item);
+        } else {
+            // only the asked channel's fields reach the object
+            ParameterSet received = m_params;
+            storeItem(received, place.base, item);
+            std::vector<std::byte> rec(static_cast<size_t>(recordBytes));
+            received.get(kind, index, rec);
+            m_params.put(kind, index, rec);
+        }
+    }
+    const int at = whole ? count : index;
+    m_lastOpOk = m_params.get(kind, at, std::as_writable_bytes(bytesOf(buffer, size)));
+    return m_lastOpOk;
+}
+
+bool C3640::setGroup(RecordKind kind, const void* buffer, int size, int index, bool toMeter)
+{
+    m_lastOpOk = false;
+    const int count = m_params.count(kind);
+    const ItemPlace place = placeOf(kind);
+    const bool whole = isMultiRecordGroup(kind) && size == 4 * place.words && index >= 0 && index <= count;
+    const bool one = size == recordSize(kind) && index >= 0 && index < count;
+    if (!whole && !one)
+        return false;
+    if (one) {
+        if (!buffer || !m_params.put(kind, index, std::as_bytes(bytesOf(buffer, size))))
+            return false;
+    }
+    // the whole group is sent from the object's own item
+    if (toMeter && online()) {
+        if (!sendTwice(writeCommand(place.readCommand), itemOf(m_params, place.base, place.words))) {
+            host().message(QString::fromUtf8(textsOf(kind).setFailed));
+            return false;
+        }
+    }
+    m_lastOpOk = true;
+    return true;
+}
+
+bool C3640::GetSystemParams(void* b, int size, bool fromMeter) { return getGroup(RecordKind::System, b, size, 0, fromMeter); }
+bool C3640::GetSectionParams(void* b, int size, int i, bool fromMeter) { return getGroup(RecordKind::Section, b, size, i, fromMeter); }
+bool C3640::GetPathParams(void* b, int size, int i, bool fromMeter) { return getGroup(RecordKind::Path, b, size, i, fromMeter); }
+bool C3640::GetLevelParams(void* b, int size, int i, bool fromMeter) { return getGroup(RecordKind::Level, b, size, i, fromMeter); }
+bool C3640::GetOutputParams(void* b, int size, int i, bool fromMeter) { return getGroup(RecordKind::Output, b, size, i, fromMeter); }
+bool C3640::GetRelayParams(void* b, int size, int i, bool fromMeter) { return getGroup(RecordKind::Relay, b, size, i, fromMeter); }
+bool C3640::SetSystemParams(const void* b, int size, bool toMeter) { return setGroup(RecordKind::System, b, size, 0, toMeter); }
+bool C3640::SetSectionParams(const void* b, int size, int i, bool toMeter) { return setGroup(RecordKind::Section, b, size, i, toMeter); }
+bool C3640::SetPathParams(const void* b, int size, int i, bool toMeter) { return setGroup(RecordKind::Path, b, size, i, toMeter); }
+bool C3640::SetLevelParams(const void* b, int size, int i, bool toMeter) { return setGroup(RecordKind::Level, b, size, i, toMeter); }
+bool C3640::SetOutputParams(const void* b, int size, int i, bool toMeter) { return setGroup(RecordKind::Output, b, size, i, toMeter); }
+bool C3640::SetRelayParams(const void* b, int size, int i, bool toMeter) { return setGroup(RecordKind::Relay, b, size, i, toMeter); }
+
+bool C3640::GetDatalogParams(void* buffer, int size)
+{
+    if (!buffer || size != static_cast<int>(sizeof(DatalogParams)))
+        return false;
+    if (!online())
+        return m_params.get(RecordKind::Datalog, 0, std::as_writable_bytes(bytesOf(buffer, size)));
+    // a failed read leaves the caller's record as it was
+    std::vector<uint8_t> item(static_cast<size_t>(size));
+    if (!receiveTwice(block::ReadDatalog, item))
+        return false;
+    std::memcpy(buffer, item.data(), item.size());
+    return true;
+}
+
+bool C3640::SetDatalogParams(const void* buffer, int size)
+{
+    if (!buffer || size != static_cast<int>(sizeof(DatalogParams)))
+        return false;
+    m_params.put(RecordKind::Datalog, 0, std::as_bytes(bytesOf(buffer, size)));
+    if (!online())
+        return true;
+    if (!host().askYesNo(QStringLiteral("Do you really want to send these changes to the meter")))
+        return false;
+    return sendTwice(block::WriteDatalog, bytesOf(buffer, size));
+}
+
+float C3640::GetPipeArea(int section)
+{
+    if (section < 0 || section >= m_sectionCount)
+        return 0.0f;
+    return m_params.record<SectionParams>(section).PipeArea;
+}
+
+// ---- clock ----------------------------------------------------------------
+
+bool C3640::GetClock(void* buffer, int size)
+{
+    if (!buffer || size != static_cast<int>(sizeof(ClockRecord)) || !online())
+        return false;
+    std::vector<uint8_t> item(static_cast<size_t>(size));
+    if (!receiveTwice(block::ReadClock, item))
+        return false;
+    std::memcpy(buffer, item.data(), item.size());
+    storeItem(m_params, kClockPlace.base, item);
+    return true;
+}
+
+bool C3640::SetClock(const void* buffer, int size)
+{
+    if (!buffer || size != static_cast<int>(sizeof(ClockRecord)) || !online())
+        return false;
+    if (!sendTwice(block::WriteClock, bytesOf(buffer, size)))
+        return false;
+    storeItem(m_params, kClockPlace.base, bytesOf(buffer, size));
+    return true;
+}
+
+int64_t C3640::GetMeterTime()
+{
+    ClockRecord c;
+    if (!GetClock(&c, sizeof c))
+        return -1;
+    int hour = c.hours;
+    if (c.twelveHour == 1) {
+        if (hour < 1 || hour > 12)
+            return -1;
+        hour %= 12;   // 12 AM is hour 0, 12 PM hour 12
+        if (c.afternoon == 1)
+            hour += 12;
+    }
+    if (c.year < 0 || c.year > 99)
+        return -1;
+    const QDate date(ClockRecord::fullYear(c.year), c.month, c.day);
+    const QTime time(hour, c.minutes, c.seconds);
+    if (!date.isValid() || !time.isValid())
+        return -1;
+    const QDateTime local(date, time);
+    return local.isValid() ? local.toSecsSinceEpoch() : -1;
+}
+
+// ---- whole parameter set --------------------------------------------------------
+
+bool C3640::ReceiveAll()
+{
+    if (!online())
+        return false;
+    // received into a copy, committed only when every step succeeded
+    ParameterSet received = m_params;
+    struct Step {
+        RecordKind kind;
+        const char* statusText;
+        const char* failure;
+    };
+    static const Step steps[] = {
+        {RecordKind::System, "Retrieving System Parameters", "Unable to Get System Parameters\nCheck connection"},
+        {RecordKind::Section, "Retrieving Section Parameters", "Unable to Get Section Parameters\nCheck connection"},
+        {RecordKind::Path, "Retrieving Path Parameters", "Unable to Get Path Parameters\nCheck connection"},
+        {RecordKind::Level, "Retrieving Level Parameters", "Unable to Get Level Parameters\nCheck connection"},
+        {RecordKind::Output, "Retrieving Analog Output Parameters", "Unable to Get Analog Output Parameters\nCheck connection"},
+        {RecordKind::Relay, "Retrieving Contact Closure Parameters", "Unable to Get Contact Closure Parameters\nCheck connection"},
+        {RecordKind::Datalog, "Retrieving Datalog Parameters", "Unable to Retrieve Datalog Parameters\nCommunication with Flowmeter Failed"},
+    };
+    for (const Step& step : steps) {
+        status(step.statusText);
+        const ItemPlace place = placeOf(step.kind);
+        std::vector<uint8_t> item(static_cast<size_t>(4 * place.words));
+        if (!receiveTwice(place.readCommand, item)) {
+            host().message(QString::fromUtf8(step.failure));
+            return false;
+        }
+        storeItem(received, place.base, item);
+    }
+
+    status("Getting Firmware Version");
+    uint8_t firmware[4];
+    if (!receiveTwice(block::Firmware, firmware)) {
+        host().message(QStringLiteral("Unable to Get Firmware Version\nCheck connection"));
+        return false;
+    }
+    uint8_t fw[4];
+    block::putFloat(fw, static_cast<float>(block::getWord(firmware)));
+    storeItem(received, kInfoPlace.base + kFirmwareWord, fw);
+
+    status("Getting Flowmeter ID");
+    std::vector<uint8_t> id(4 * FlowMeterIdWords);
+    if (!receiveTwice(block::ReadFlowMeterId, id)) {
+        host().message(QStringLiteral("Unable to Get Flowmeter ID\nCheck connection"));
+        return false;
+    }
+    storeItem(received, kInfoPlace.base + kFlowMeterIdWord, id);
+
+    DeriveMeterInfo(received);
+    m_params = received;
+    m_firmwareRead = true;
+    m_paramsValid = true;
+    m_lastOpOk = true;
+    m_readOnNextGet = false;
+    status("Ready...");
+    return true;
+}
+
+bool C3640::SendAll()
+{
+    if (!online())
+        return false;
+    struct Step {
+        RecordKind kind;
+        const char* statusText;
+        const char* failure;
+    };
+    static const Step steps[] = {
+        {RecordKind::System, "Sending System Parameters", "Unable to Send System Parameters\nCommunication with Flowmeter Failed"},
+        {RecordKind::Section, "Sending Section Parameters", "Unable to Send Section Parameters\nCommunication with Flowmeter Failed"},
+        {RecordKind::Path, "Sending Path Parameters", "Unable to Send Path Parameters\nCommunication with Flowmeter Failed"},
+        {RecordKind::Level, "Sending Level Parameters", "Unable to Send Level Parameters\nCommunication with Flowmeter Failed"},
+        {RecordKind::Output, "Sending Analog Output Parameters", "Unable to send Analog Parameters\nCommunication with Flowmeter Failed"},
+        {RecordKind::Relay, "Sending Contact Closure Parameters", "Unable to send Relay Parameters\nCommunication with Flowmeter Failed"},
+    };
+    for (const Step& step : steps) {
+        status(step.statusText);
+        const ItemPlace place = placeOf(step.kind);
+        if (!sendTwice(writeCommand(place.readCommand), itemOf(m_params, place.base, place.words))) {
+            host().message(QString::fromUtf8(step.failure));
+            return false;
+        }
+    }
+    status("Setting Flowmeter ID");
+    if (!sendTwice(block::WriteFlowMeterId, itemOf(m_params, kInfoPlace.base + kFlowMeterIdWord, FlowMeterIdWords))) {
+        host().message(QStringLiteral("Unable to Set Flowmeter ID\nCommunication with Flowmeter Failed"));
+        return false;
+    }
+    status("Ready...");
+    return true;
+}
+
+// ---- connection -------------------------------------------------------------
+
+bool C3640::Connect()
+{
+    if (m_connected)
+        return true;
+    if (!m_commCenter)
+        return false;
+    ConnectionChoice choice;
+    choice.modelCode = static_cast<int32_t>(ModelCode::M3640);
+    choice.portNumber = 1;
+    choice.meterId = m_meterAddress;
+    choice.ipAddress = m_params.info().IPAddress;
+    choice.serverPort = kTcpPort;
+    if (!host().chooseConnection(choice))
+        return false;
+    if (choice.protocol == LinkRs485)
+        m_meterAddress = choice.meterId;
+    const int32_t kind = choice.modem ? LinkModem : choice.protocol;
+    const int index = m_commCenter->AddLink(choice.ipAddress, kind, choice.portNumber, kBaud, 0,
+                                            kind == LinkRs485 ? 1 : 0, choice.serverPort, m_meterAddress);
+    if (index < 0) {
+        host().message(QStringLiteral("A problem has occurred connecting to the comm center"));
+        return false;
+    }
+    m_linkIndex = index;
+    if (choice.modem)
+        m_commCenter->SetLinkPhone(index, choice.phone);
+    m_connected = m_commCenter->ConnectLink(index, kind);
+    if (!m_connected) {
+        host().message(QStringLiteral("Not able to connect to meter"));
+        // a failed attempt must not keep the port for the next one
+        m_commCenter->CloseLinkEntry(index);
+        m_linkIndex = -1;
+        return false;
+    }
+    CComm* l = link();
+    const bool verified = l && m_protocol.Attention(*l);
+    if (verified) {
+        PumpDelay(150);
+        m_protocol.ResumeMeter(*l);
+        host().message(QStringLiteral("Connection to meter verified"));
+    } else {
+        host().message(QStringLiteral("Connection to meter not verified"));
+        Disconnect();
+    }
+    return m_connected;
+}
+
+void C3640::Disconnect()
+{
+    if (!m_connected)
+        return;
+    if (m_commCenter)
+        m_commCenter->CloseLinkEntry(m_linkIndex);
+    m_linkIndex = -1;
+    m_connected = false;
+}
+
+bool C3640::ResumeMeter()
+{
+    if (!online())
+        return false;
+    m_protocol.ResumeMeter(*link());
+    return true;
+}
+
+bool C3640::SendRunCommand()
+{
+    return online() && m_protocol.SendRunCommand(*link());
+}
+
+bool C3640::SetSectionVolume(int section, float value)
+{
+    if (section < 0 || section >= m_sectionCount || !online())
+        return false;
+    return m_protocol.SetSectionVolume(*link(), section, value);
+}
+
+bool C3640::ReadWaveform(void* buffer, int size, int channel, int option)
+{
+    if (!buffer || size <= 0 || !online())
+        return false;
+    return m_protocol.ReadWaveform(*link(), bytesOf(buffer, size), channel, option);
+}
+
+// ---- data log -----------------------------------------------------------------
+
+namespace {
+int blockSizeOf(int log) { return log == 1 ? 16380 : 4096; }
+}
+
+int C3640::ReadLogDirectory(void* buffer, int size)
+{
+    if (!buffer || size <= 0 || !online())
+        return 0;
+    return m_protocol.ReadLogDirectory(*link(), bytesOf(buffer, size));
+}
+
+bool C3640::ReadLogBlock(int log, int block, int wordCount, std::span<uint8_t> buffer)
+{
+    return online() && m_protocol.ReadLogBlock(*link(), log, block, wordCount, buffer);
+}
+
+bool C3640::ReadLogBlocks(int log, int block, int wordCount, std::span<uint8_t> buffer)
+{
+    return online() && m_protocol.ReadLogBlocks(*link(), log, block, wordCount, buffer);
+}
+
+bool C3640::ReadLogBlock(int log, int block, int wordCount, void* buffer)
+{
+    if (!buffer || wordCount <= 0 || wordCount > blockSizeOf(log))
+        return false;
+    return ReadLogBlock(log, block, wordCount, bytesOf(buffer, 4 * wordCount));
+}
+
+bool C3640::ReadLogBlocks(int log, int block, int wordCount, void* buffer)
+{
+    if (!buffer || wordCount <= 0 || wordCount > blockSizeOf(log))
+        return false;
+    return ReadLogBlocks(log, block, wordCount, bytesOf(buffer, 4 * wordCount));
+}
+
+void C3640::CancelTransfer()
+{
+    m_protocol.CancelTransfer();
+}
+
+// ---- live data ------------------------------------------------------------------
+
+namespace {
+// A scatter around c: six differences of two random integers below 100 w, / 100.
+float jitter(double c, double w)
+{
+    auto* rng = QRandomGenerator::global();
+    const int bound = std::max(1, static_cast<int>(100 * w));
+    int sum = 0;
+    for (int i = 0; i < 6; ++i)
+        sum += rng->bounded(bound) - rng->bounded(bound);
+    return static_cast<float>(c + sum / 100.0);
+}
+
+double scatter(int bound)
+{
+    auto* rng = QRandomGenerator::global();
+    int sum = 0;
+    for (int i = 0; i < 6; ++i)
+        sum += rng->bounded(bound) - rng->bounded(bound);
+    return sum / 100.0;
+}
+} // namespace
+
+bool C3640::Poll(bool simulate)
+{
+    if (simulate) {
+        const int64_t now = static_cast<int64_t>(std::time(nullptr));
+        int64_t elapsed = m_lastPollTime == 0 ? 0 : now - m_lastPollTime;
+        if (elapsed < 2)
+            elapsed = 0;
+        m_lastPollTime = now;
+        const SystemParams sys = m_params.system();
+        const float volScale = sys.VolScaling != 0.0f ? sys.VolScaling : 1.0f;
+        m_live.TotalFlow = 0;
+        m_live.TotalVolume = 0;
+        for (int s = 0; s < m_sectionCount; ++s) {
+            const SectionParams sp = m_params.record<SectionParams>(s);
+            if (sp.PathEnable == 0)
+                continue;
+            m_live.SectionVolumeTotal[s] = static_cast<float>(elapsed) * m_live.SectionFlow[s] / volScale;
+            m_live.SectionFlow[s] = jitter(100, 2) * sp.PipeArea;
+            m_live.SectionTemperature[s] = jitter(55, 1);
+            m_live.SectionLevel[s] = jitter(15, 1);
+            m_live.TotalFlow += m_live.SectionFlow[s];
+            m_live.TotalVolume += m_live.SectionVolumeTotal[s];
+        }
+        m_live.PathWord = m_live.SectionWord = m_live.LevelWord = 0;
+        if (GetAllPathEnable() & 1) {
+            for (int p = 0; p < LiveData::kPaths; ++p) {
+                const int n = p + 1;
+                m_live.PathVelocity[p] = jitter(n, 0.1);
+                m_live.PathVSound[p] = jitter(4800 + n, 1);
+                m_live.PathGainDb[p] = jitter(n + 10, 0.2);
+                m_live.PathGainPct[p] = jitter(n + 100, 2.5);
+                m_live.PathSnr[p] = jitter(n + 30, 0.1);
+                // the live record holds times in seconds
+                m_live.PathEnvelopeFwd[p] = static_cast<float>((4369 + scatter(400)) * 1e-6);
+                m_live.PathEnvelopeRev[p] = static_cast<float>((4381 + scatter(400)) * 1e-6);
+                m_live.PathTravelFwd[p] = static_cast<float>((4369 + scatter(100)) * 1e-6);
+                m_live.PathTravelRev[p] = static_cast<float>((4381 + scatter(100)) * 1e-6);
+                m_live.PathDeltaTime[p] = m_live.PathTravelRev[p] - m_live.PathTravelFwd[p];
+            }
+        }
+        m_pollOk = true;
+        return true;
+    }
+    m_pollOk = false;
+    if (!online())
+        return false;
+    uint8_t item[4 * 130];
+    if (!m_protocol.ReceiveItem(*link(), block::LiveItem, item))
+        return false;
+    auto f = [&](int w) { return block::getFloat(item + 4 * w); };
+    auto i = [&](int w) { return static_cast<int32_t>(block::getWord(item + 4 * w)); };
+    for (int s = 0; s < LiveData::kSections; ++s) {
+        const bool has = s < m_sectionCount;
+        m_live.SectionFlow[s] = has ? f(4 * s) : NoValue;
+        m_live.SectionVolumeTotal[s] = has ? f(4 * s + 1) : NoValue;
+        m_live.SectionTemperature[s] = has ? f(4 * s + 2) : NoValue;
+        m_live.SectionLevel[s] = has ? f(4 * s + 3) : NoValue;
+        m_live.SectionStatus[s] = 0;
+    }
+    m_live.TotalFlow = f(16);
+    m_live.TotalVolume = f(17);
+    m_live.PathWord = i(18);
+    m_live.SectionWord = i(19);
+    m_live.LevelWord = i(20);
+    for (int p = 0; p < LiveData::kPaths; ++p) {
+        m_live.PathVelocity[p] = f(22 + p);
+        m_live.PathVSound[p] = f(32 + p);
+        m_live.PathGainDb[p] = f(42 + p);
+        m_live.PathGainPct[p] = f(52 + p);
+        m_live.PathSnr[p] = f(62 + p);
+        m_live.PathEnvelopeFwd[p] = f(72 + p);
+        m_live.PathEnvelopeRev[p] = f(82 + p);
+        m_live.PathTravelFwd[p] = f(92 + p);
+        m_live.PathTravelRev[p] = f(102 + p);
+        m_live.PathDeltaTime[p] = f(112 + p);
+        m_live.PathStatus[p] = 0;
+    }
+    for (int l = 0; l < LiveData::kLevels; ++l) {
+        const bool has = l < m_levelCount;
+        m_live.LevelValue[l] = has ? f(122 + l) : NoValue;
+        m_live.LevelBits[l] = has ? i(126 + l) : 0;
+        m_live.LevelStatus[l] = 0;
+    }
+    PumpDelay(100);
+    m_protocol.ResumeMeter(*link());
+    m_pollOk = true;
+    return true;
+}
+
+// ---- status accessors ---------------------------------------------------------
+
+bool C3640::IsSectionStatusValid(int section) { return (m_live.SectionWord >> sectionSlot(section)) & 1; }
+bool C3640::IsSectionFailed(int section) { return (m_live.SectionWord >> (sectionSlot(section) + 4)) & 1; }
+bool C3640::IsPathSubstitution(int section) { return (m_live.SectionWord >> (sectionSlot(section) + 8)) & 1; }
+bool C3640::IsLearnMode(int section) { return (m_live.SectionWord >> (sectionSlot(section) + 12)) & 1; }
+int C3640::GetIntegrationMethod(int section)
+{
+    return (static_cast<uint32_t>(m_live.SectionWord) >> (16 + 3 * sectionSlot(section))) & 7;
+}
+bool C3640::IsSectionFull(int section) { return (m_live.SectionWord >> (sectionSlot(section) + 28)) & 1; }
+
+bool C3640::IsPathActive(int section, int path)
+{
+    if (!sectionInRange(section) || !pathInRange(path))
+        return false;
+    return pathInMask(m_params.record<SectionParams>(section).PathEnable, path);
+}
+
+bool C3640::IsPathShown(int section, int path)
+{
+    if (!sectionInRange(section) || !pathInRange(path))
+        return false;
+    return m_playback ? m_live.PathVelocity[path] != NoValue : IsPathActive(section, path);
+}
+
+namespace {
+bool pathBit(int32_t word, int path, int shift) { return (static_cast<uint32_t>(word) >> (path + shift)) & 1u; }
+}
+
+bool C3640::IsPathFailed(int s, int p) { return sectionInRange(s) && pathInRange(p) && pathBit(m_live.PathWord, p, 0); }
+bool C3640::IsPathOutOfWater(int s, int p) { return sectionInRange(s) && pathInRange(p) && pathBit(m_live.PathWord, p, 10); }
+bool C3640::IsPathVelocityError(int s, int p) { return sectionInRange(s) && pathInRange(p) && pathBit(m_live.PathWord, p, 20); }
+bool C3640::IsZeroCrossing(int s, int p) { return sectionInRange(s) && pathInRange(p) && pathBit(m_live.LevelWord, p, 12); }
+
+int C3640::GetPathStatusCode(int path)
+{
+    if (!pathInRange(path))
+        return 0;
+    return (pathBit(m_live.PathWord, path, 0) ? 1 : 0) + (pathBit(m_live.PathWord, path, 10) ? 2 : 0) +
+           (pathBit(m_live.PathWord, path, 20) ? 4 : 0) + (pathBit(m_live.LevelWord, path, 12) ? 8 : 0);
+}
+
+bool C3640::IsOpenChannel() { return m_params.system().PipeOC == 1; }
+
+int32_t C3640::GetLevelEnable(int section)
+{
+    return sectionInRange(section) ? m_params.record<SectionParams>(section).LevelEnable : 0;
+}
+
+int32_t C3640::GetPathEnable(int section)
+{
+    return sectionInRange(section) ? m_params.record<SectionParams>(section).PathEnable : 0;
+}
+
+int C3640::GetLevelStatus(int input)
+{
+    return (static_cast<uint32_t>(m_live.LevelWord) >> (3 * levelSlot(input))) & 7;
+}
+
+// ---- parameter files ------------------------------------------------------------
+
+bool C3640::LoadBinary(const QString& path, int64_t offset)
+{
+    if (!loadBinary(m_params, ModelCode::M3640, path, offset))
+        return false;
+    m_paramsValid = true;
+    m_lastOpOk = false;
+    m_readOnNextGet = false;
+    return true;
+}
+
+bool C3640::SaveBinary(const QString& path, int64_t offset)
+{
+    if (!saveBinary(m_params, ModelCode::M3640, path, offset))
+        return false;
+    m_lastOpOk = false;
+    return true;
+}
+
+bool C3640::WriteTextFile(const QString& path)
+{
+    return writeTextFile(m_params, ModelCode::M3640, path);
+}
+
+bool C3640::ReadTextFile(const QString& path)
+{
+    if (!readTextFile(m_params, ModelCode::M3640, path))
+        return false;
+    m_paramsValid = true;
+    m_lastOpOk = false;
+    m_readOnNextGet = false;
+    return true;
+}
