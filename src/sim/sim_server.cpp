@@ -1,5 +1,6 @@
 #include "sim/sim_server.h"
 
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QSerialPort>
 #include <QTcpServer>
@@ -215,7 +216,10 @@ SerialEndpoint::SerialEndpoint(ServeContext& context, QObject* parent)
 bool SerialEndpoint::open(const QString& device, int baud, int parity, QString* error)
 {
     m_device = device;
-    m_port->setPortName(device);
+    // QSerialPort reads a bare name as one below /dev; a path to an existing
+    // file (a pty link in the working folder) must stay that file.
+    const QFileInfo file(device);
+    m_port->setPortName(file.exists() ? file.absoluteFilePath() : device);
     if (!m_port->open(QIODevice::ReadWrite)) {
         *error = QStringLiteral("cannot open serial device %1: %2").arg(device, m_port->errorString());
         return false;
