@@ -1,0 +1,75 @@
+// pelion diff A B [--model M]: the parameters in which two parameter files
+// differ, one line each: label, tab, A's value, tab, B's value.
+// Exit code 0 when they are equal, 1 when they differ or on error.
+#include "cli/cli_common.h"
+#include "cli/verb_registry.h"
+#include "params/binary_param_file.h"
+#include "params/param_compare.h"
+#include "params/param_file.h"
+
+namespace {
+
+const QString kVerb = QStringLiteral("diff");
+
+// A .cfg side without --model takes the model of an .acd on the other side.
+std::optional<ModelCode> modelFor(const QString& path, const QString& other, std::optional<ModelCode> given)
+{
+    if (given || parameterFileKind(path) != ParamFileKind::Text || parameterFileKind(other) != ParamFileKind::Binary)
+        return given;
+    const std::optional<int32_t> code = binaryFileModel(other);
+    if (code && isValidModelCode(*code))
+        return static_cast<ModelCode>(*code);
+    return std::nullopt;
+}
+
+int runDiff(const QStringList& arguments)
+{
+    QStringList args = arguments;
+    QString error;
+    const auto modelText = takeOption(args, QStringLiteral("--model"), error);
+    if (!error.isEmpty())
+        return usageError(kVerb, error);
+    args.removeAll(QStringLiteral("--"));
+    if (args.size() != 2)
+        return usageError(kVerb, QStringLiteral("diff wants two parameter files"));
+    std::optional<ModelCode> model;
+    if (modelText) {
+        model = parseModelName(*modelText);
+        if (!model)
+            return usageError(kVerb, QStringLiteral("unknown model '%1' (use 2930, 2930+ or 3640)").arg(*modelText));
+    }
+    for (const QString& path : args)
+        if (parameterFileKind(path) == ParamFileKind::Unknown)
+            return usageError(kVerb, QStringLiteral("'%1' is neither a .cfg nor an .acd file").arg(path));
+
+    const std::optional<ModelCode> modelA = modelFor(args[0], args[1], model);
+    const std::optional<ModelCode> modelB = modelFor(args[1], args[0], model);
+    if ((parameterFileKind(args[0]) == ParamFileKind::Text && !modelA) ||
+        (parameterFileKind(args[1]) == ParamFileKind::Text && !modelB))
+        return usageError(kVerb, QStringLiteral("reading a .cfg file needs --model"));
+
+    const auto a = readParameterFile(args[0], modelA, error);
+    if (!a)
+        return error.isEmpty() ? ExitFailed : operationFailed(error);
+    const auto b = readParameterFile(args[1], modelB, error);
+    if (!b)
+        return error.isEmpty() ? ExitFailed : operationFailed(error);
+    if (a->set.family() != b->set.family())
+        return operationFailed(QStringLiteral("Parameter file is not for this model type"));
+
+    const QList<ParamDifference> diffs = compareParameters(a->set, b->set);
+    if (diffs.isEmpty()) {
+        printOut(QString::fromLatin1(NoDifferencesText));
+        return ExitOk;
+    }
+    QString out;
+    for (const ParamDifference& d : diffs)
+        out += d.label + QLatin1Char('\t') + d.left + QLatin1Char('\t') + d.right + QLatin1Char('\n');
+    printOut(out);
+    return ExitFailed;
+}
+
+const VerbRegistration reg({kVerb, QStringLiteral("diff A B [--model 3640|2930|2930+]"),
+                            QStringLiteral("list the parameters in which two parameter files differ"), &runDiff});
+
+} // namespace
