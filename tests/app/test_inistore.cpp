@@ -208,3 +208,24 @@ TEST(Inistore, FailedWritesLeaveTheOldFile)
     EXPECT_TRUE(QFileInfo(dirAsFile).isDir());
     EXPECT_EQ(GetInteger(G, QStringLiteral("A"), 5, dirAsFile), 5);
 }
+
+TEST(Inistore, AnyExistingContentReadsSafelyAndTakesASet)
+{
+    // Random bytes biased towards the characters the reader cares about.
+    QRandomGenerator rng(3640);
+    const char alphabet[] = "[]=;\"\\\r\n \tabcK0\xff\xc3";
+    for (int round = 0; round < 300; ++round) {
+        QByteArray junk;
+        const int size = int(rng.bounded(400));
+        for (int i = 0; i < size; ++i)
+            junk.append(rng.bounded(4) == 0 ? char(rng.bounded(256)) : alphabet[rng.bounded(int(sizeof alphabet) - 1)]);
+        const QString file = freshFile();
+        writeRaw(file, junk);
+        GetString(QStringLiteral("a"), QStringLiteral("K"), QString(), file);
+        GetInteger(QStringLiteral("a"), QStringLiteral("b"), 0, file);
+        GetFloat(QStringLiteral("]"), QStringLiteral("c"), 0.0f, file);
+        const QString value = QStringLiteral("v%1 = \"x\"\n").arg(round);
+        ASSERT_TRUE(SetString(QStringLiteral("a"), QStringLiteral("K"), value, file)) << junk.toHex().toStdString();
+        ASSERT_EQ(GetString(QStringLiteral("a"), QStringLiteral("K"), QString(), file), value) << junk.toHex().toStdString();
+    }
+}
