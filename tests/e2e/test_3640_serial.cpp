@@ -1,0 +1,63 @@
+// C3640 against pelion-sim --model 3640 on a socat pty pair, the simulator
+// pacing its replies to 19200 baud: the same frames as over TCP.
+#include "meter/block_protocol.h"
+#include "test_3640_support.h"
+
+#include <QDateTime>
+#include <cstring>
+
+namespace {
+
+TEST(Meter3640Serial, ReceivePollAndLogOverAPacedLine)
+{
+    Meter3640Session s;
+    ASSERT_TRUE(s.startSerial({"--pace"})) << s.error.toStdString();
+    C3640& m = *s.meter;
+    EXPECT_TRUE(s.ui.messages().isEmpty());
+
+    ASSERT_TRUE(m.ReceiveAll()) << s.ui.messages().join("|").toStdString();
+    EXPECT_EQ(m.params().record<SectionParams>(0).PathEnable, 255);
+    ASSERT_TRUE(m.Poll(false));
+    EXPECT_GT(m.GetSectionFlow(0), 0.0f);
+
+    SectionParams sec;
+    ASSERT_TRUE(m.GetSectionParams(&sec, sizeof sec, 0, false));
+    sec.PipeArea = 2.0f;
+    ASSERT_TRUE(m.SetSectionParams(&sec, sizeof sec, 0, true));
+    SectionParams back;
+    ASSERT_TRUE(m.GetSectionParams(&back, sizeof back, 0, true));
+    EXPECT_FLOAT_EQ(back.PipeArea, 2.0f);
+
+    uint8_t dir[76];
+    ASSERT_EQ(m.ReadLogDirectory(dir, sizeof dir), 1);
+    std::vector<uint8_t> buf(4 * 300);
+    ASSERT_TRUE(m.ReadLogBlocks(1, 0, 300, std::span<uint8_t>(buf)));
+    EXPECT_EQ((block::getWord(buf.data()) >> 21) & 0xF, static_cast<uint32_t>(
+        QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 3 * 86400 + 900).date().month()));
+
+    ClockRecord c;
+    ASSERT_TRUE(m.GetClock(&c, sizeof c));
+    EXPECT_EQ(c.day, QDate::currentDate().day());
+    ASSERT_TRUE(m.ResumeMeter());
+    EXPECT_TRUE(s.sim.waitForStderr(QStringLiteral("3640 resumed normal operation")));
+}
+
+TEST(Meter3640Serial, AFailedTransferOnTheLineLeavesTheObject)
+{
+    Meter3640Session s;
+    // connect: 1 attention, 2 resume; sections (attention 5, item 6 / 7, 8)
+    // carry wrong checksums on both tries
+    ASSERT_TRUE(s.startSerial({"--faults", "badcrc@6,truncate@8"})) << s.error.toStdString();
+    C3640& m = *s.meter;
+    const auto img = m.params().image();
+    const std::vector<std::byte> before(img.begin(), img.end());
+    EXPECT_FALSE(m.ReceiveAll());
+    EXPECT_EQ(s.ui.messages(), QStringList{"Unable to Get Section Parameters\nCheck connection"});
+    const auto after = m.params().image();
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+    // the line recovers for the next request
+    SystemParams sys;
+    EXPECT_TRUE(m.GetSystemParams(&sys, sizeof sys, true));
+}
+
+} // namespace

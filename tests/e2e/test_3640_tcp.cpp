@@ -1,0 +1,321 @@
+// C3640 against pelion-sim --model 3640 over loopback TCP: the whole set,
+// each group, clock, identifier, live poll, log directory and blocks,
+// waveforms, and every fault kind of the simulator.
+#include "meter/block_protocol.h"
+#include "test_3640_support.h"
+
+#include <QDateTime>
+#include <QThread>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::vector<std::byte> imageOf(const C3640& m)
+{
+    const auto img = m.params().image();
+    return {img.begin(), img.end()};
+}
+
+TEST(Meter3640Tcp, ReceiveSendAndReadBack)
+{
+    Meter3640Session s;
+    ASSERT_TRUE(s.startTcp()) << s.error.toStdString();
+    C3640& m = *s.meter;
+
+    ASSERT_TRUE(m.ReceiveAll()) << s.ui.messages().join("|").toStdString();
+    EXPECT_EQ(s.ui.lastStatus(), QStringLiteral("Ready..."));
+    EXPECT_TRUE(s.sim.waitForStderr(QStringLiteral("3640 stopped for a transfer")));
+    ASSERT_TRUE(m.ResumeMeter());
+    EXPECT_TRUE(s.sim.waitForStderr(QStringLiteral("3640 resumed normal operation")));
+
+    // change every group and the identifier, send them all
+    SystemParams sys;
+    ASSERT_TRUE(m.GetSystemParams(&sys, sizeof sys, false));
+    sys.RepRate = 3;
+    sys.FlowScaling = 1.25f;
+    ASSERT_TRUE(m.SetSystemParams(&sys, sizeof sys, false));
+    SectionParams sec;
+    ASSERT_TRUE(m.GetSectionParams(&sec, sizeof sec, 1, false));
+    sec.PathEnable = 0x300;   // paths 9 and 10
+    sec.PipeArea = 7.0f;
+    ASSERT_TRUE(m.SetSectionParams(&sec, sizeof sec, 1, false));
+    PathParams path;
+    ASSERT_TRUE(m.GetPathParams(&path, sizeof path, 8, false));
+    path.Length = 12.5f;
+    ASSERT_TRUE(m.SetPathParams(&path, sizeof path, 8, false));
+    OutputParams out{};
+    out.MA20 = 99.0f;
+    ASSERT_TRUE(m.SetOutputParams(&out, sizeof out, 7, false));
+    LevelParams lev{};
+    lev.Resistor = 250.0f;
+    ASSERT_TRUE(m.SetLevelParams(&lev, sizeof lev, 2, false));
+    RelayParams rel{};
+    rel.Threshold = 3.5f;
+    ASSERT_TRUE(m.SetRelayParams(&rel, sizeof rel, 11, false));
+    m.SetFlowMeterIdText(QStringLiteral("EAST-12"), 0);
+    ASSERT_TRUE(m.SendAll()) << s.ui.messages().join("|").toStdString();
+    m.ResumeMeter();
+    const auto sent = imageOf(m);
+
+    // a fresh meter object reads the same back
+    ASSERT_TRUE(s.connect());
+    ASSERT_TRUE(s.meter->ReceiveAll());
+    C3640& again = *s.meter;
+    EXPECT_EQ(again.params().system().RepRate, 3);
+    EXPECT_FLOAT_EQ(again.params().system().FlowScaling, 1.25f);
+    EXPECT_EQ(again.params().record<SectionParams>(1).PathEnable, 0x300);
+    EXPECT_FLOAT_EQ(again.params().record<PathParams>(8).Length, 12.5f);
+    EXPECT_FLOAT_EQ(again.params().record<OutputParams>(7).MA20, 99.0f);
+    EXPECT_FLOAT_EQ(again.params().record<LevelParams>(2).Resistor, 250.0f);
+    EXPECT_FLOAT_EQ(again.params().record<RelayParams>(11).Threshold, 3.5f);
+    QString id;
+    EXPECT_EQ(again.GetFlowMeterIdText(id), QStringLiteral("EAST-12"));
+    // every group item came back byte for byte (words 46..456)
+    const auto back = imageOf(again);
+    EXPECT_EQ(std::memcmp(back.data() + 4 * 46, sent.data() + 4 * 46, 4 * (457 - 46)), 0);
+    again.ResumeMeter();
+}
+
+TEST(Meter3640Tcp, GroupGetsAndSetsOneAtATime)
+{
+    Meter3640Session s;
+    ASSERT_TRUE(s.startTcp()) << s.error.toStdString();
+    C3640& m = *s.meter;
+
+    PathParams p;
+    ASSERT_TRUE(m.GetPathParams(&p, sizeof p, 2, true));
+    p.Angle = 33.0f;
+    ASSERT_TRUE(m.SetPathParams(&p, sizeof p, 2, true));
+    LevelParams l;
+    ASSERT_TRUE(m.GetLevelParams(&l, sizeof l, 0, true));
+    l.Min_mA = 3.5f;
+    ASSERT_TRUE(m.SetLevelParams(&l, sizeof l, 0, true));
+    OutputParams o;
+    ASSERT_TRUE(m.GetOutputParams(&o, sizeof o, 5, true));
+    o.Variable = 4;
+    ASSERT_TRUE(m.SetOutputParams(&o, sizeof o, 5, true));
+    RelayParams r;
+    ASSERT_TRUE(m.GetRelayParams(&r, sizeof r, 4, true));
+    r.Polarity = 1;
+    ASSERT_TRUE(m.SetRelayParams(&r, sizeof r, 4, true));
+    SystemParams sys;
+    ASSERT_TRUE(m.GetSystemParams(&sys, sizeof sys, true));
+    sys.DisplayUnits = 5;
+    ASSERT_TRUE(m.SetSystemParams(&sys, sizeof sys, true));
+    SectionParams sec;
+    ASSERT_TRUE(m.GetSectionParams(&sec, sizeof sec, 3, true));
+    sec.LayerWidth[7] = 1.5f;
+    ASSERT_TRUE(m.SetSectionParams(&sec, sizeof sec, 3, true));
+
+    ASSERT_TRUE(s.connect());
+    C3640& fresh = *s.meter;
+    PathParams p2;
+    ASSERT_TRUE(fresh.GetPathParams(&p2, sizeof p2, 2, true));
+    EXPECT_FLOAT_EQ(p2.Angle, 33.0f);
+    LevelParams l2;
+    ASSERT_TRUE(fresh.GetLevelParams(&l2, sizeof l2, 0, true));
+    EXPECT_FLOAT_EQ(l2.Min_mA, 3.5f);
+    OutputParams o2;
+    ASSERT_TRUE(fresh.GetOutputParams(&o2, sizeof o2, 5, true));
+    EXPECT_EQ(o2.Variable, 4);
+    RelayParams r2;
+    ASSERT_TRUE(fresh.GetRelayParams(&r2, sizeof r2, 4, true));
+    EXPECT_EQ(r2.Polarity, 1);
+    SystemParams sys2;
+    ASSERT_TRUE(fresh.GetSystemParams(&sys2, sizeof sys2, true));
+    EXPECT_EQ(sys2.DisplayUnits, 5);
+    SectionParams sec2;
+    ASSERT_TRUE(fresh.GetSectionParams(&sec2, sizeof sec2, 3, true));
+    EXPECT_FLOAT_EQ(sec2.LayerWidth[7], 1.5f);
+
+    DatalogParams d;
+    ASSERT_TRUE(fresh.GetDatalogParams(&d, sizeof d));
+    d.TempInterval = 60;
+    d.TempMinute = 1;
+    s.ui.answerYes();
+    ASSERT_TRUE(fresh.SetDatalogParams(&d, sizeof d));
+    DatalogParams d2;
+    ASSERT_TRUE(fresh.GetDatalogParams(&d2, sizeof d2));
+    EXPECT_EQ(d2.TempInterval, 60);
+    fresh.ResumeMeter();
+}
+
+TEST(Meter3640Tcp, ClockIdentifierAndFirmware)
+{
+    Meter3640Session s;
+    ASSERT_TRUE(s.startTcp()) << s.error.toStdString();
+    C3640& m = *s.meter;
+
+    const QDateTime target(QDate(2019, 7, 4), QTime(12, 15, 0));
+    ClockRecord c;
+    c.seconds = 0;
+    c.minutes = 15;
+    c.hours = 12;
+    c.weekday = 4;
+    c.day = 4;
+    c.month = 7;
+    c.year = 19;
+    c.twelveHour = 1;
+    c.afternoon = 1;   // 12:15 PM
+    ASSERT_TRUE(m.SetClock(&c, sizeof c));
+    const int64_t t = m.GetMeterTime();
+    EXPECT_NEAR(static_cast<double>(t), static_cast<double>(target.toSecsSinceEpoch()), 5.0);
+    ClockRecord read;
+    ASSERT_TRUE(m.GetClock(&read, sizeof read));
+    EXPECT_EQ(read.twelveHour, 1);
+    EXPECT_EQ(read.year, 19);
+    EXPECT_EQ(read.hours, 12);
+    EXPECT_EQ(read.afternoon, 1);
+
+    int32_t idWords[11] = {'T', 'A', 'N', 'K', ' ', '2', 0, 0, 0, 0, 0};
+    ASSERT_TRUE(m.SendFlowMeterId(idWords, sizeof idWords));
+    int32_t back[11] = {};
+    ASSERT_TRUE(m.ReceiveFlowMeterId(back, sizeof back));
+    EXPECT_EQ(std::memcmp(idWords, back, sizeof back), 0);
+    EXPECT_FALSE(m.ReceiveFlowMeterId(back, 40));
+
+    QString fw;
+    ASSERT_TRUE(m.GetFirmwareText(fw, true));
+    EXPECT_EQ(fw, QStringLiteral("82712000"));
+    m.ResumeMeter();
+}
+
+TEST(Meter3640Tcp, PollFollowsTheConfiguredSections)
+{
+    Meter3640Session s;
+    ASSERT_TRUE(s.startTcp()) << s.error.toStdString();
+    C3640& m = *s.meter;
+    ASSERT_TRUE(m.ReceiveAll());
+    ASSERT_TRUE(m.Poll(false));
+    const float first = m.GetSectionVolume(0);
+    EXPECT_GT(m.GetSectionFlow(0), 0.0f) << "section 1 has paths 1-8";
+    EXPECT_EQ(m.GetSectionFlow(1), 0.0f);
+    EXPECT_NEAR(m.GetTotalFlow(), m.GetSectionFlow(0), 1e-3f);
+    EXPECT_TRUE(m.IsSectionStatusValid(0));
+    EXPECT_FALSE(m.IsSectionStatusValid(2));
+    for (int p = 0; p < 8; ++p) {
+        EXPECT_GT(m.GetPathVelocity(0, p), 0.5f) << p;
+        EXPECT_GT(m.GetSoundVelocity(0, p), 1000.0f) << p;
+        EXPECT_GT(m.GetReverseTravel(0, p), m.GetForwardTravel(0, p)) << "flow runs forward";
+        EXPECT_GT(m.GetForwardTravel(0, p), 1e-4f) << "seconds";
+    }
+    EXPECT_EQ(m.GetPathVelocity(0, 9), NoValue);
+    QThread::msleep(1100);
+    ASSERT_TRUE(m.Poll(false));
+    EXPECT_GT(m.GetSectionVolume(0), first) << "the total grows";
+}
+
+TEST(Meter3640Tcp, LogDirectoryAndAMultiSubBlockRead)
+{
+    Meter3640Session s;
+    ASSERT_TRUE(s.startTcp()) << s.error.toStdString();
+    C3640& m = *s.meter;
+
+    uint8_t dir[76];
+    ASSERT_EQ(m.ReadLogDirectory(dir, sizeof dir), 1);
+    const uint32_t mainValues = block::getWord(dir);
+    const uint32_t tempValues = block::getWord(dir + 4);
+    DatalogParams d;
+    ASSERT_TRUE(m.GetDatalogParams(&d, sizeof d));
+    const int n = d.MainNumParameters;
+    ASSERT_EQ(n, 5) << "time, three status words, section 1 flow";
+    EXPECT_EQ(mainValues % n, 0u);
+    EXPECT_EQ(mainValues / n, 3u * 96u) << "three days at 15 minutes";
+    EXPECT_GT(tempValues, 0u);
+
+    const int words = 600;
+    std::vector<uint8_t> buf(4 * words);
+    ASSERT_TRUE(m.ReadLogBlocks(1, 0, words, std::span<uint8_t>(buf)));
+    EXPECT_TRUE(s.ui.statusTexts().contains(QStringLiteral("Retrieving Block 1:2")));
+    // whole records: a time word every n words, 15 minutes apart
+    auto minutesOf = [&](int record) {
+        const uint32_t w = block::getWord(buf.data() + 4 * n * record);
+        const int minute = (w >> 5) & 0x3F, hour = (w >> 11) & 0x1F, day = (w >> 16) & 0x1F;
+        return (day * 24 + hour) * 60 + minute;
+    };
+    for (int r = 1; r < words / n; ++r) {
+        const int step = minutesOf(r) - minutesOf(r - 1);
+        EXPECT_TRUE(step == 15 || step < 0) << r;   // a month boundary wraps
+    }
+    const uint32_t w0 = block::getWord(buf.data());
+    const int year = (w0 >> 25) < 70 ? 2000 + int(w0 >> 25) : 1900 + int(w0 >> 25);
+    EXPECT_NEAR(year, QDate::currentDate().year(), 1);
+    // the section's flow, an IEEE single after the three status words
+    float flow;
+    std::memcpy(&flow, buf.data() + 16, 4);
+    EXPECT_GT(flow, 0.0f);
+
+    // the same block in one piece agrees
+    std::vector<uint8_t> whole(4 * words);
+    ASSERT_TRUE(m.ReadLogBlock(1, 0, words, std::span<uint8_t>(whole)));
+    EXPECT_EQ(whole, buf);
+    m.ResumeMeter();
+}
+
+TEST(Meter3640Tcp, WaveformOfTheEnabledPath)
+{
+    Meter3640Session s;
+    ASSERT_TRUE(s.startTcp()) << s.error.toStdString();
+    C3640& m = *s.meter;
+    std::vector<float> wave(1000);
+    ASSERT_TRUE(m.ReadWaveform(wave.data(), 4000, 1, 0));
+    std::vector<float> env(1000);
+    ASSERT_TRUE(m.ReadWaveform(env.data(), 4000, 1, 1));
+    m.ResumeMeter();
+    // the waveform swings around mid-scale, the envelope rises from the floor
+    const auto [wlo, whi] = std::minmax_element(wave.begin(), wave.begin() + 500);
+    EXPECT_LT(*wlo, 100.0f);
+    EXPECT_GT(*whi, 155.0f);
+    EXPECT_LT(env[0], 20.0f);
+    EXPECT_GT(*std::max_element(env.begin(), env.begin() + 500), 100.0f);
+    for (float v : wave)
+        ASSERT_TRUE(v >= 0.0f && v <= 255.0f);
+}
+
+// Each fault kind on both tries of the system item: ReceiveAll fails with
+// the step's message, in bounded time, and the object keeps its data.
+TEST(Meter3640Tcp, EveryFaultKindFailsAReceiveCleanly)
+{
+    const char* kinds[] = {"drop", "delay=1500", "truncate", "badcrc", "wrongslave", "exception", "close"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        Meter3640Session s;
+        // request 1 and 2: connect's attention and resume; then attention 3,
+        // system item 4, attention 5, system item 6
+        const QString k = QString::fromLatin1(kind);
+        // a late reply shifts the request count (the extra attention tries),
+        // so a delay hits every request: attentions still make it in time,
+        // the items do not
+        const QString faults = k.startsWith("delay") ? k : QStringLiteral("%1@4,%1@6").arg(k);
+        ASSERT_TRUE(s.startTcp({"--faults", faults})) << s.error.toStdString();
+        C3640& m = *s.meter;
+        const auto before = imageOf(m);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(m.ReceiveAll());
+        EXPECT_LT(timer.elapsed(), 30000);
+        EXPECT_EQ(s.ui.messages(), QStringList{"Unable to Get System Parameters\nCheck connection"});
+        EXPECT_EQ(imageOf(m), before);
+        EXPECT_FALSE(m.parametersValid());
+    }
+}
+
+TEST(Meter3640Tcp, OneFaultIsRetriedAway)
+{
+    Meter3640Session s;
+    // the live item (request 4) fails once: the poll does not retry
+    ASSERT_TRUE(s.startTcp({"--faults", "badcrc@4,drop@8"})) << s.error.toStdString();
+    C3640& m = *s.meter;
+    EXPECT_FALSE(m.Poll(false));
+    EXPECT_TRUE(s.ui.messages().isEmpty());
+    // a group get retries once: attention 5, item 6 ok
+    SystemParams sys;
+    EXPECT_TRUE(m.GetSystemParams(&sys, sizeof sys, true));
+    // attention 7, item 8 dropped, attention 9, item 10 ok
+    PathParams p;
+    EXPECT_TRUE(m.GetPathParams(&p, sizeof p, 0, true));
+    EXPECT_TRUE(s.ui.messages().isEmpty());
+}
+
+} // namespace
