@@ -120,10 +120,12 @@ TEST_P(RegisterProtocol, ReadsDecodeValuesOfBothTables)
     EXPECT_TRUE(LastRegisterError(link).isEmpty());
 }
 
-TEST_P(RegisterProtocol, TransactionIdsCountFromOne)
+class RegisterProtocolTcp : public RegisterProtocol {};
+INSTANTIATE_TEST_SUITE_P(Framing, RegisterProtocolTcp, ::testing::Values(LinkTcpIp),
+                         [](const auto&) { return "Tcp"; });
+
+TEST_P(RegisterProtocolTcp, TransactionIdsCountFromOneAndWrap)
 {
-    if (!tcp())
-        GTEST_SKIP() << "serial frames carry no transaction id";
     uint32_t v;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(ReadHoldingValues(link, 1, 1, &v, 1999));
@@ -133,6 +135,17 @@ TEST_P(RegisterProtocol, TransactionIdsCountFromOne)
     link.m_transactionId = 0xFFFF;
     ASSERT_TRUE(ReadHoldingValues(link, 1, 1, &v, 1999));
     EXPECT_EQ(meter.requests[3].transactionId, 0);
+}
+
+TEST_P(RegisterProtocolTcp, LateReplyOfAnEarlierTransactionIsNoAnswer)
+{
+    // Each reply comes so late that it lands in the next attempt's wait.
+    meter.delayMs = 2 * 15 * (4 + 13) + 100;
+    uint32_t v = 0;
+    EXPECT_FALSE(ReadHoldingValues(link, 1, 1, &v, 1999));
+    EXPECT_EQ(meter.requests.size(), 5u);
+    EXPECT_EQ(link.m_lastReplyStatus, static_cast<int32_t>(ReplyStatus::WrongTransaction));
+    EXPECT_EQ(v, 0u);
 }
 
 TEST_P(RegisterProtocol, SilentMeterGetsEveryAttemptItsFullTime)
