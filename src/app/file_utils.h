@@ -6,7 +6,8 @@
 // Paths use '/' where the Windows program used a backslash. Folder listings
 // come in name order (case ignored), hidden entries included, "." and ".."
 // never. A pattern is a folder, '/', then a name that may hold '*' and '?'
-// ("*.*" matches every name, as "*" does).
+// ("*.*" matches every name, as "*" does); wildcards match without regard to
+// case, a plain name must match exactly.
 #include <QString>
 #include <QStringList>
 

@@ -10,8 +10,9 @@ void FillPortList(QComboBox* combo)
         return;
     combo->clear();
     combo->addItem(QStringLiteral("None"), 0);
+    const QStringList devices = PortDevicePaths();
     for (int port = kFirstPort; port <= kLastPort; ++port)
-        if (PortCanOpen(port))
+        if (DeviceCanOpen(devices.value(port - kFirstPort)))
             combo->addItem(PortName(port), port);
 }
 

@@ -8,14 +8,25 @@
 #include <algorithm>
 
 namespace {
-QString systemDevice(int port)
+QStringList systemDevices()
 {
     QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     std::sort(ports.begin(), ports.end(), [](const QSerialPortInfo& a, const QSerialPortInfo& b) {
         return a.systemLocation() < b.systemLocation();
     });
-    const qsizetype index = port - kFirstPort;
-    return index < ports.size() ? ports[index].systemLocation() : QString();
+    QStringList paths;
+    for (const QSerialPortInfo& p : ports)
+        paths.append(p.systemLocation());
+    return paths;
+}
+
+// The environment's or the settings' device for a port; empty when neither maps it.
+QString configuredDevice(int port)
+{
+    const QString env = qEnvironmentVariable(qPrintable(QStringLiteral("PELION_COM%1").arg(port)));
+    if (!env.isEmpty())
+        return env;
+    return GetString(QStringLiteral("Ports"), PortName(port), QString(), AppSettingsPath());
 }
 }
 
@@ -25,13 +36,21 @@ QString PortDevicePath(int port)
 {
     if (port < kFirstPort || port > kLastPort)
         return {};
-    const QString env = qEnvironmentVariable(qPrintable(QStringLiteral("PELION_COM%1").arg(port)));
-    if (!env.isEmpty())
-        return env;
-    const QString configured = GetString(QStringLiteral("Ports"), PortName(port), QString(), AppSettingsPath());
+    const QString configured = configuredDevice(port);
     if (!configured.isEmpty())
         return configured;
-    return systemDevice(port);
+    return systemDevices().value(port - kFirstPort);
+}
+
+QStringList PortDevicePaths()
+{
+    const QStringList system = systemDevices();
+    QStringList paths;
+    for (int port = kFirstPort; port <= kLastPort; ++port) {
+        const QString configured = configuredDevice(port);
+        paths.append(configured.isEmpty() ? system.value(port - kFirstPort) : configured);
+    }
+    return paths;
 }
 
 int PortNumberOfName(const QString& name)
@@ -44,13 +63,14 @@ int PortNumberOfName(const QString& name)
     return port >= kFirstPort && port <= kLastPort ? port : 0;
 }
 
-bool PortCanOpen(int port)
+bool PortCanOpen(int port) { return DeviceCanOpen(PortDevicePath(port)); }
+
+bool DeviceCanOpen(const QString& devicePath)
 {
-    const QString device = PortDevicePath(port);
-    if (device.isEmpty())
+    if (devicePath.isEmpty())
         return false;
     QSerialPort serial;
-    serial.setPortName(device);
+    serial.setPortName(devicePath);
     if (!serial.open(QIODevice::ReadWrite))
         return false;
     serial.close();

@@ -59,7 +59,8 @@ TEST(FileUtilFiles, ExistsForFilesFoldersLinksAndPatterns)
     QFile::link(dir + QStringLiteral("/gone"), dir + QStringLiteral("/dangling"));
     struct Case { const char* rel; bool exists; };
     for (const Case& c : {Case{"/log.bin", true}, {"/sub", true}, {"/dangling", true}, {"/absent", false},
-                          {"/*.bin", true}, {"/*.csv", false}, {"/l?g.bin", true}, {"/*.*", true}})
+                          {"/*.bin", true}, {"/*.csv", false}, {"/l?g.bin", true}, {"/*.*", true},
+                          {"/*.BIN", true}, {"/LOG.bin", false}})
         EXPECT_EQ(FileExists(dir + QLatin1String(c.rel)), c.exists) << c.rel;
     EXPECT_FALSE(FileExists(QString()));
     EXPECT_FALSE(FileExists(testenv::freshDir() + QStringLiteral("/*.*"))); // an empty folder matches nothing

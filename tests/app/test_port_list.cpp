@@ -38,6 +38,10 @@ TEST_F(PortList, EnvironmentBeatsSettingsBeatsTheSystemList)
     EXPECT_EQ(PortDevicePath(3), QStringLiteral("/tmp/pty-a"));
     for (int outside : {0, -1, 17, 1000})
         EXPECT_TRUE(PortDevicePath(outside).isEmpty()) << outside;
+    const QStringList all = PortDevicePaths();
+    ASSERT_EQ(all.size(), kLastPort);
+    for (int port = kFirstPort; port <= kLastPort; ++port)
+        EXPECT_EQ(all[port - 1], PortDevicePath(port)) << port;
 }
 
 TEST_F(PortList, OnlyPortsThatOpenAreListed)
