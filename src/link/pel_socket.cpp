@@ -71,8 +71,7 @@ SendResult TcpBackend::send(const QByteArray& bytes)
 
 void TcpBackend::flushInput()
 {
-    if (m_socket)
-        m_socket->readAll();
+    // Input flushing belongs to the serial side; a TCP stream keeps its bytes.
 }
 
 void TcpBackend::onError(QAbstractSocket::SocketError error)
