@@ -1,0 +1,301 @@
+// The pelion meter verbs against pelion-sim (2930 and 2930+), over loopback
+// TCP and over a socat pty pair: receive, send, poll, clock and version,
+// their exit codes, and what a meter fault does to them.
+#include "common/pty_pair.h"
+#include "common/sim_process.h"
+#include "common/test_env.h"
+#include "link/comm_center.h"
+#include "meter/c2930mb.h"
+#include "meter/c2930p.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    qint64 ms = 0;
+};
+
+class Cli2930 : public ::testing::Test {
+protected:
+    void SetUp() override { work = testenv::freshDir("cli"); }
+
+    // Starts the simulator over TCP or on one end of a pty pair.
+    bool start(const QString& model, bool tcp, const QStringList& extra = {})
+    {
+        m_tcp = tcp;
+        m_model = model;
+        if (tcp)
+            return sim.startTcp(model, extra);
+        pty = std::make_unique<PtyPair>();
+        if (!pty->ok())
+            return false;
+        return sim.startSerial(model, pty->endA(), extra);
+    }
+
+    QStringList link() const
+    {
+        if (m_tcp)
+            return {"--model", m_model, "--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.port())};
+        return {"--model", m_model, "--serial", pty->endB()};
+    }
+
+    CliRun pelion(const QStringList& args, int timeoutMs = 60000)
+    {
+        QProcess p;
+        p.setWorkingDirectory(work);
+        QElapsedTimer t;
+        t.start();
+        p.start(testenv::binDir() + "/pelion", args);
+        CliRun r;
+        if (!p.waitForStarted(10000))
+            return r;
+        p.closeWriteChannel();
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished();
+            r.err = "pelion hung";
+            return r;
+        }
+        r.ms = t.elapsed();
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+
+    QString path(const QString& name) const { return work + "/" + name; }
+
+    QString work;
+    SimProcess sim;
+    std::unique_ptr<PtyPair> pty;
+    bool m_tcp = true;
+    QString m_model;
+};
+
+// A parameter file with values that no default has.
+QString writeState(const QString& file, bool plus, float volScaling, int relayDelay)
+{
+    CCommCenter center;
+    std::unique_ptr<C2930MB> meter = plus ? std::make_unique<C2930P>(&center) : std::make_unique<C2930MB>(&center);
+    SystemParams sys;
+    meter->GetSystemParams(&sys, sizeof sys, false);
+    sys.VolScaling = volScaling;
+    meter->SetSystemParams(&sys, sizeof sys, false);
+    RelayParams relay;
+    meter->GetRelayParams(&relay, sizeof relay, 11, false);
+    relay.Delay = relayDelay;
+    meter->SetRelayParams(&relay, sizeof relay, 11, false);
+    EXPECT_TRUE(meter->SaveBinary(file, 0));
+    return file;
+}
+
+struct Loaded {
+    float volScaling = 0;
+    int relayDelay = 0;
+};
+
+Loaded load(const QString& file, bool plus)
+{
+    CCommCenter center;
+    std::unique_ptr<C2930MB> meter = plus ? std::make_unique<C2930P>(&center) : std::make_unique<C2930MB>(&center);
+    const bool ok = file.endsWith(".cfg") ? meter->ReadTextFile(file) : meter->LoadBinary(file, 0);
+    EXPECT_TRUE(ok) << file.toStdString();
+    SystemParams sys;
+    meter->GetSystemParams(&sys, sizeof sys, false);
+    RelayParams relay;
+    meter->GetRelayParams(&relay, sizeof relay, 11, false);
+    return {sys.VolScaling, relay.Delay};
+}
+
+struct Transport {
+    const char* model;
+    bool tcp;
+};
+
+class Cli2930Link : public Cli2930, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(Cli2930Link, ReceiveSendAndReceiveBack)
+{
+    const Transport t = GetParam();
+    const bool plus = QString(t.model) == "2930+";
+    ASSERT_TRUE(start(t.model, t.tcp, {"--state", writeState(path("state.acd"), plus, 123.5f, 77)})) << sim.error().toStdString();
+
+    for (const char* out : {"got.cfg", "got.acd"}) {
+        const CliRun r = pelion(QStringList{"receive"} + link() + QStringList{"-o", path(out)});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Connection to meter confirmed"));
+        const Loaded got = load(path(out), plus);
+        EXPECT_EQ(got.volScaling, 123.5f) << out;
+        EXPECT_EQ(got.relayDelay, 77) << out;
+    }
+
+    // Without --yes (and without a terminal) the question is answered No.
+    writeState(path("new.acd"), plus, 9.25f, 5);
+    CliRun r = pelion(QStringList{"send"} + link() + QStringList{path("new.acd")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Sending parameters will erase the current parameters."));
+
+    r = pelion(QStringList{"send", "--yes"} + link() + QStringList{path("new.acd")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    if (plus)
+        EXPECT_TRUE(sim.waitForStderr("dsp")) << sim.stderrText().toStdString();
+
+    r = pelion(QStringList{"-v", "receive"} + link() + QStringList{"-o", path("back.cfg")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Retrieving block at register 869"));
+    const Loaded back = load(path("back.cfg"), plus);
+    EXPECT_EQ(back.volScaling, 9.25f);
+    EXPECT_EQ(back.relayDelay, 5);
+}
+
+TEST_P(Cli2930Link, PollClockAndVersion)
+{
+    const Transport t = GetParam();
+    ASSERT_TRUE(start(t.model, t.tcp)) << sim.error().toStdString();
+
+    CliRun r = pelion(QStringList{"poll"} + link() + QStringList{"--json", "--count", "2", "--interval", "50"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    for (const QString& line : lines) {
+        QJsonParseError e;
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8(), &e).object();
+        ASSERT_EQ(e.error, QJsonParseError::NoError) << line.toStdString();
+        EXPECT_EQ(o["SectionFlow"].toArray().size(), 5);
+        EXPECT_EQ(o["PathVelocity"].toArray().size(), 10);
+        EXPECT_EQ(o["LevelStatus"].toArray().size(), 8);
+        EXPECT_TRUE(o["TotalFlow"].isDouble());
+        EXPECT_FALSE(o.contains("PathWord"));
+        // The simulator's first section runs: valid status and a flow.
+        EXPECT_EQ(o["SectionStatus"].toArray()[0].toInt() & 1, 1);
+        EXPECT_NE(o["SectionFlow"].toArray()[0].toDouble(), 0.0);
+    }
+
+    r = pelion(QStringList{"poll"} + link());
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith("Poll 1\nSectionFlow: "));
+
+    r = pelion(QStringList{"clock"} + link() + QStringList{"--set", "03/15/2024 14:05:09"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("03/15/2024 14:05:")) << r.out.toStdString();
+    r = pelion(QStringList{"clock"} + link());
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith("03/15/2024 14:0")) << r.out.toStdString();
+
+    r = pelion(QStringList{"version"} + link());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    bool number = false;
+    r.out.trimmed().toDouble(&number);
+    EXPECT_TRUE(number) << r.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, Cli2930Link,
+                         ::testing::Values(Transport{"2930", true}, Transport{"2930", false}, Transport{"2930+", true},
+                                           Transport{"2930+", false}),
+                         [](const auto& info) {
+                             return QString("%1_%2").arg(info.param.model).arg(info.param.tcp ? "tcp" : "serial")
+                                 .replace("+", "plus").toStdString();
+                         });
+
+TEST_F(Cli2930, FaultsFailTheReceiveAndWriteNothing)
+{
+    struct Case { const char* faults; bool fails; };
+    const Case cases[] = {
+        {"drop@3", false},        // one lost reply is retried
+        {"badcrc@4", false},
+        {"truncate@2", false},
+        {"wrongslave@5", false},
+        {"exception", true},
+        {"drop", true},
+        {"close", true},
+        {"wrongslave", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        sim.stop();
+        ASSERT_TRUE(start("2930", true, {"--faults", c.faults})) << sim.error().toStdString();
+        const QString out = path(QString("f-%1.cfg").arg(c.faults).replace('@', '-'));
+        const CliRun r = pelion(QStringList{"receive"} + link() + QStringList{"-o", out});
+        if (c.fails) {
+            EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+            EXPECT_FALSE(QFile::exists(out));
+            EXPECT_FALSE(r.err.isEmpty());
+            // Everything is bounded: the connect gives up within its passes.
+            EXPECT_LT(r.ms, 60000);
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_TRUE(QFile::exists(out));
+        }
+    }
+}
+
+TEST_F(Cli2930, FaultAfterConnectingNamesTheBlock)
+{
+    // Request 1 verifies the connection, 2 the firmware, 3 the first block.
+    ASSERT_TRUE(start("2930", true, {"--faults", "exception@4,exception@5,exception@6,exception@7,exception@8"}));
+    const CliRun r = pelion(QStringList{"receive"} + link() + QStringList{"-o", path("x.acd")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Parameter retrieval failed at register index 125")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("x.acd")));
+}
+
+TEST_F(Cli2930, TrafficLogHidesThePrivilegedKey)
+{
+    ASSERT_TRUE(start("2930+", true));
+    writeState(path("p.acd"), true, 2.0f, 3);
+    const CliRun r = pelion(QStringList{"send", "--yes", "--traffic-log"} + link() + QStringList{path("p.acd")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile log(path("iplog.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains(" 1B "));            // the DSP stop went out and is logged
+    EXPECT_FALSE(text.contains("50 4C 33 32"));    // but not the key "PL32"
+}
+
+TEST_F(Cli2930, UsageErrorsNeedNoMeter)
+{
+    const QStringList cases[] = {
+        {"receive", "--tcp", "127.0.0.1", "-o", "a.cfg"},                          // no model
+        {"receive", "--model", "2931", "--tcp", "127.0.0.1", "-o", "a.cfg"},
+        {"receive", "--model", "2930", "-o", "a.cfg"},                               // no link
+        {"receive", "--model", "2930", "--tcp", "127.0.0.1", "--serial", "/dev/null", "-o", "a.cfg"},
+        {"receive", "--model", "2930", "--tcp", "127.0.0.1", "-o", "a.txt"},
+        {"receive", "--model", "2930", "--tcp", "127.0.0.1:99999", "-o", "a.cfg"},
+        {"version", "--model", "2930", "--tcp", "127.0.0.1", "--id", "0"},
+        {"version", "--model", "2930", "--tcp", "127.0.0.1", "--id", "248"},
+        {"version", "--model", "2930", "--serial", "/dev/null", "--baud", "19200"},
+        {"version", "--model", "2930+", "--serial", "/dev/null", "--baud", "4800"},
+        {"version", "--model", "2930", "--modem", "/dev/null", "--phone", "123;ATH"},
+        {"clock", "--model", "2930", "--tcp", "127.0.0.1", "--set", "13/45/2024 10:00:00"},
+        {"poll", "--model", "2930", "--tcp", "127.0.0.1", "--count", "0"},
+    };
+    for (const QStringList& args : cases) {
+        const CliRun r = pelion(args, 10000);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("usage: pelion")) << args.join(' ').toStdString();
+    }
+}
+
+TEST_F(Cli2930, NoMeterListening)
+{
+    ASSERT_TRUE(start("2930", true));
+    const quint16 port = sim.port();
+    sim.stop();
+    const CliRun r = pelion({"version", "--model", "2930", "--tcp", QString("127.0.0.1:%1").arg(port)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("unable to connect")) << r.err.toStdString();
+}
+
+}  // namespace
