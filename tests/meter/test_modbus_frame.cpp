@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <random>
+#include <vector>
 
 using namespace modbus;
 
@@ -170,4 +173,60 @@ TEST(ModbusReplies, ShortRepliesAndTheirLength)
     const QByteArray tcpEx = TcpFrame(1, 1, ExceptionPdu(3, 2));
     EXPECT_EQ(ReplyLength(Framing::Tcp, u8(tcpEx), 7, 17), 0u);
     EXPECT_EQ(ReplyLength(Framing::Tcp, u8(tcpEx), 8, 17), 9u);
+}
+
+TEST(ModbusUntrustedBytes, ParsersAndChecksHoldOnRandomAndMutatedInput)
+{
+    // Valid frames with single bytes changed, and plain noise: the parsers
+    // never read past what they were given (ASan watches) and whatever they
+    // accept encodes back to exactly the bytes they were given.
+    std::mt19937 random(20261218);
+    const QByteArray seeds[] = {
+        RtuFrame(1, ReadRequestPdu(3, 0, 124)),
+        RtuFrame(7, WriteRequestPdu(16, 100, 4, hex("0102030405060708"))),
+        RtuFrame(2, PrivilegedRequestPdu(26, "PL32")),
+        TcpFrame(3, 1, WriteRequestPdu(25, 950, 2, hex("00003F80"))),
+        TcpFrame(9, 1, ReadRequestPdu(4, 0, 120)),
+    };
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes;
+        if (round % 4 == 0) {
+            bytes.resize(static_cast<qsizetype>(random() % 300));
+            for (char& b : bytes)
+                b = static_cast<char>(random());
+        } else {
+            bytes = seeds[random() % std::size(seeds)];
+            bytes[static_cast<qsizetype>(random() % bytes.size())] = static_cast<char>(random());
+            if (random() % 3 == 0)
+                bytes.truncate(static_cast<qsizetype>(random() % (bytes.size() + 1)));
+        }
+        // Exact-size copies so any overread is outside the allocation.
+        std::vector<uint8_t> exact(bytes.begin(), bytes.end());
+        const uint8_t* p = exact.empty() ? nullptr : exact.data();
+        Request r;
+        if (p && ParseRtuRequest(p, exact.size(), r) == ParseStatus::Ok) {
+            ++accepted;
+            EXPECT_EQ(RtuFrame(r.unit, r.pdu), bytes);
+        }
+        if (p && ParseTcpRequest(p, exact.size(), r) == ParseStatus::Ok) {
+            ++accepted;
+            EXPECT_EQ(TcpFrame(r.transactionId, r.unit, r.pdu), bytes);
+        }
+        if (p) {
+            RtuRequestLength(p, exact.size());
+            TcpFrameLength(p, exact.size());
+            for (const Framing f : {Framing::Rtu, Framing::Tcp}) {
+                const Expectation read{f, 1, 3, 3, 8};
+                const Expectation write{f, 1, 16, 3, 0};
+                const ReplyCheck a = CheckReadReply(read, p, exact.size());
+                const ReplyCheck b = CheckShortReply(write, p, exact.size());
+                EXPECT_TRUE(a.status != ReplyStatus::Ok || exact.size() >= ReadReplySize(f, 8));
+                EXPECT_TRUE(b.status != ReplyStatus::Ok || exact.size() >= ShortReplySize());
+                EXPECT_LE(ReplyLength(f, p, exact.size(), 13), 13u);
+            }
+        }
+    }
+    // Many mutations hit the data bytes of a TCP frame and stay valid.
+    EXPECT_GT(accepted, 100);
 }
