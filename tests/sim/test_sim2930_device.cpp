@@ -7,11 +7,13 @@
 #include "common/test_env.h"
 #include "meter/modbus_frame.h"
 #include "params/parameter_set.h"
+#include "sim/sim_modbus.h"
 
 #include <QFile>
 #include <bit>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 
 using sim::LinkKind;
 using namespace sim2930;
@@ -509,5 +511,48 @@ TEST(Sim2930Device, FaultHooksDamageExactlyWhatTheyName)
         EXPECT_EQ(uint8_t(exc[fnAt + 1]), modbus::ServerDeviceFailure);
         if (link == LinkKind::Serial)
             EXPECT_TRUE(crcOk(exc));
+    }
+}
+
+TEST(Sim2930Device, ArbitraryBytesNeverBreakTheFramingOrTheReplies)
+{
+    // Every count and length in a request comes from the wire: random and
+    // mutated frames must give either silence or a well-formed reply.
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (LinkKind link : {LinkKind::Serial, LinkKind::Tcp}) {
+        sim2930::Device dev(true, link, 3);
+        for (int i = 0; i < 20000; ++i) {
+            QByteArray frame;
+            if (i % 2) {
+                const int n = std::uniform_int_distribution<int>(0, 300)(rng);
+                for (int k = 0; k < n; ++k)
+                    frame.append(char(byte(rng)));
+            } else {
+                // A valid request with a few bytes changed, then reframed.
+                const QByteArray pdu = i % 4 ? readPdu(uint8_t(3 + (i / 2) % 2), byte(rng) * 4, byte(rng) % 130)
+                                             : writePdu(uint8_t((i / 4) % 2 ? 16 : 25), byte(rng) * 4, QByteArray(byte(rng) % 130 * 2, '\7'));
+                QByteArray body = pdu;
+                for (int k = 0; k < 2 && !body.isEmpty(); ++k)
+                    body[byte(rng) % body.size()] = char(byte(rng));
+                frame = link == LinkKind::Tcp ? modbus::TcpFrame(uint16_t(i), 1, body) : modbus::RtuFrame(1, body);
+            }
+            const sim::FrameScan scan = dev.scan(frame);
+            if (scan.status == sim::FrameScan::Complete || scan.status == sim::FrameScan::Garbage) {
+                ASSERT_GE(scan.length, 1);
+                ASSERT_LE(scan.length, frame.size());
+            }
+            const QByteArray request = scan.status == sim::FrameScan::Complete ? frame.left(scan.length) : frame;
+            QByteArray reply = dev.serve(request);
+            if (!reply.isEmpty()) {
+                if (link == LinkKind::Serial)
+                    ASSERT_TRUE(modbus::RtuCrcOk(reinterpret_cast<const uint8_t*>(reply.constData()), size_t(reply.size())));
+                else
+                    ASSERT_EQ(simmb::be16(reply, 4), reply.size() - 6);
+                dev.corruptCheck(reply);
+                dev.misaddress(reply);
+            }
+            dev.exceptionReply(request);
+        }
     }
 }
