@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <cmath>
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 
 namespace {
@@ -402,4 +404,40 @@ TEST(TextParamFile, FailuresReportFalseAndKeepThePreviousFile)
     EXPECT_EQ(host.messages(), QStringList{QStringLiteral("Error:%1 occurred writing line").arg(EFBIG)});
     EXPECT_EQ(readAll(path), QByteArray("old contents\r\n"));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"keep.cfg"});   // no temporary left behind
+}
+
+TEST(TextParamFile, OutOfRangeValuesAreContained)
+{
+    const QByteArray text =
+        "[System1]\r\nFlowScaling = 1e39\r\nVolScaling = -1e39\r\nRepRate = 3e9\r\nSysClock = nan\r\n"
+        "[Section1]\r\nPathEnable = -1\r\nLayers = -5\r\nLayerWidth1 = 7\r\nMaxBadMeasures = 99999999999\r\n"
+        "MaxVelocity = 1e-60\r\n"
+        "[Section2]\r\nLayers = 2147483647\r\nLayerWidth8 = 9\r\n";
+    ParameterSet set(Family::F3640);
+    const SectionParams before = set.record<SectionParams>(0);
+    readTextContent(set, ModelCode::M3640, iniOf(text));
+    EXPECT_TRUE(std::isinf(set.system().FlowScaling) && set.system().FlowScaling > 0);
+    EXPECT_TRUE(std::isinf(set.system().VolScaling) && set.system().VolScaling < 0);
+    EXPECT_EQ(set.system().RepRate, std::numeric_limits<int32_t>::max());   // the stored float, clamped
+    EXPECT_TRUE(std::isnan(set.system().SysClock));
+    EXPECT_EQ(set.info().ClockCode, 2);
+    const SectionParams s1 = set.record<SectionParams>(0);
+    EXPECT_EQ(s1.LayerWidth[0], before.LayerWidth[0]);   // no layers in use: none read
+    EXPECT_EQ(set.record<SectionParams>(1).LayerWidth[7], 9.0f);
+    // Every path belongs to section 1 now; its limits reach all ten, nothing beyond.
+    for (int p = 0; p < PathCount; ++p) {
+        EXPECT_EQ(set.record<PathParams>(p).MaxBadMeasures, std::numeric_limits<int32_t>::max());
+        EXPECT_EQ(set.record<PathParams>(p).MaxVelocity, 0.0f);
+    }
+    const QByteArray written = textFileContent(set, ModelCode::M3640);
+    EXPECT_EQ(groupHeaders(written).filter("[Path").size(), 10);
+    EXPECT_TRUE(written.contains("\r\nFlowScaling = inf\r\n"));
+    // What was written reads back the same way.
+    ParameterSet again(Family::F3640);
+    readTextContent(again, ModelCode::M3640, iniOf(written));
+    const QByteArray rewritten = textFileContent(again, ModelCode::M3640);
+    const QList<QByteArray> a = written.split('\n'), b = rewritten.split('\n');
+    ASSERT_EQ(a.size(), b.size());
+    for (qsizetype i = 0; i < a.size(); ++i)
+        EXPECT_EQ(a[i].toStdString(), b[i].toStdString()) << "line " << i;
 }
