@@ -87,29 +87,34 @@ float Measurement::sectionFlow(int section, Instant t) const
     return static_cast<float>(area * (sum / n) * scale);
 }
 
-float Measurement::sectionVolume(int section, Instant t) const
+double Measurement::volumeAt(int section, Instant t) const
 {
     if (section < 0 || section >= kSections)
-        return 0.0f;
+        return 0.0;
     const SectionParams sp = sectionOf(params(), section);
     bool used = false;
     for (int p = 0; p < kPaths; ++p)
         used = used || sectionOfPath(p) == section;
     if (!used)
-        return static_cast<float>(m_volumeOffset[section]);
+        return m_volumeOffset[section];
     const float area = finitePositive(sp.PipeArea) ? sp.PipeArea : 1.0f;
     const float vs = params().system().VolScaling;
     const double volScale = finitePositive(vs) ? vs : 1.0;
     // the mean flow of the velocity model, so the total only ever grows
     const double meanFlow = area * 2.0 * 0.95;
-    return static_cast<float>(m_volumeOffset[section] + meanFlow * (t - m_start) / volScale);
+    return m_volumeOffset[section] + meanFlow * (t - m_start) / volScale;
+}
+
+float Measurement::sectionVolume(int section, Instant t) const
+{
+    return static_cast<float>(volumeAt(section, t));
 }
 
 void Measurement::setSectionVolume(int section, float value, Instant t)
 {
     if (section < 0 || section >= kSections || !std::isfinite(value))
         return;
-    m_volumeOffset[section] += value - sectionVolume(section, t);
+    m_volumeOffset[section] += value - volumeAt(section, t);
 }
 
 float Measurement::sectionLevel(int section, Instant t) const

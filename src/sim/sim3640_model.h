@@ -45,6 +45,7 @@ public:
     float sectionTemperature(int section, Instant t) const;
 
 private:
+    double volumeAt(int section, Instant t) const;
     const ParameterSet& params() const { return *m_params; }
     const ParameterSet* m_params;
     Instant m_start;
