@@ -74,3 +74,51 @@ T* child(QWidget* parent, const char* name)
 }
 
 }
+
+namespace gui {
+
+// A run of modal dialogs answered in order: each new modal dialog that comes
+// up takes the next step. A dialog with no step left is rejected and fails
+// the test.
+class ModalScript {
+public:
+    using Step = std::function<void(QDialog*)>;
+    ModalScript()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+    ~ModalScript()
+    {
+        if (m_next < m_steps.size())
+            ADD_FAILURE() << (m_steps.size() - m_next) << " scripted dialog(s) never came up";
+    }
+    void then(Step step) { m_steps.push_back(std::move(step)); }
+    // Titles (or message texts) of the dialogs seen, in order.
+    const std::vector<QString>& seen() const { return m_seen; }
+
+private:
+    void poll()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog == m_current)
+            return;
+        m_current = dialog;
+        m_seen.push_back(dialog->windowTitle());
+        if (m_next >= m_steps.size()) {
+            ADD_FAILURE() << "unexpected dialog: " << dialog->windowTitle().toStdString();
+            dialog->reject();
+            return;
+        }
+        m_steps[m_next++](dialog);
+    }
+
+    QTimer m_timer;
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    QPointer<QDialog> m_current;
+    std::vector<QString> m_seen;
+};
+
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The menu commands of the main window, by their command identifiers.
+namespace cmd {
+enum Id : int {
+    Load = 32772,
+    Save = 57603,
+    SaveToCurrent = 32774,
+    Print = 32803,
+    Exit = 57665,
+    SystemParams = 32777,
+    ChangeModel = 32779,
+    Connect = 32780,
+    Disconnect = 32781,
+    Receive = 32782,
+    Transmit = 32783,
+    PathVariables = 32784,
+    GraphData = 32785,
+    FlowmeterReset = 32786,
+    SetVolume = 32787,
+    GetVersion = 32788,
+    SetClock = 32801,
+    ShowDifferences = 32805,
+    ScopeMode = 32789,
+    StopDsp = 32806,
+    StartDsp = 32807,
+    ReviewHistorical = 32790,
+    DisplayRetrievedLog = 32791,
+    DisplaySavedWaveforms = 32792,
+    StatusBar = 59393,
+    BackgroundImage = 32802,
+    TranslateLog = 32793,
+    DatalogSetup = 32794,
+    RetrieveLog = 32795,
+    HelpTopics = 57667,
+    About = 57664,
+};
+}
