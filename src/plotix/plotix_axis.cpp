@@ -106,7 +106,7 @@ AxisMapper CAxis::Mapper() const
     return m;
 }
 
-int AxisMapper::Offset(double v) const
+int AxisMapper::OffsetSlow(double v) const
 {
     double a;
     switch (mode) {

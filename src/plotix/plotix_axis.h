@@ -46,7 +46,16 @@ struct AxisMapper {
     double min = 0, max = 0, logMin = 0, logSpan = 0;
 
     // The offset from the axis start; out of [0, len] asks the axis to scroll.
-    int Offset(double v) const;
+    int Offset(double v) const
+    {
+        if (mode == Mode::Linear) {
+            const double a = std::floor(len * ((v - min) / (max - min)));
+            if (a >= 0 && a <= len)
+                return static_cast<int>(a);  // the common case, inside the axis
+        }
+        return OffsetSlow(v);
+    }
+    int OffsetSlow(double v) const;
 };
 
 class CAxis : public CGraphObj {

@@ -68,42 +68,47 @@ void CSeries::MoveToYAxis(CAxis* axis)
     m_pYAxis->AutoScale();
 }
 
-void CSeries::includeInRanges(const DataPoint& p)
+void WindowExtremes::push(std::uint64_t seq, double v)
 {
-    if (m_rangesDirty)
-        return;  // recomputed on the next read
-    auto widen = [](ValueRange& r, double v) {
-        if (!std::isfinite(v))
-            return;
-        if (!r.valid) {
-            r = {v, v, true};
-        } else {
-            r.lo = std::min(r.lo, v);
-            r.hi = std::max(r.hi, v);
-        }
-    };
-    widen(m_xRange, p.x);
-    widen(m_yRange, p.y);
+    if (!std::isfinite(v))
+        return;
+    while (!m_lo.empty() && m_lo.back().second >= v)
+        m_lo.pop_back();
+    m_lo.emplace_back(seq, v);
+    while (!m_hi.empty() && m_hi.back().second <= v)
+        m_hi.pop_back();
+    m_hi.emplace_back(seq, v);
+}
+
+void WindowExtremes::popFront(std::uint64_t seq)
+{
+    if (!m_lo.empty() && m_lo.front().first == seq)
+        m_lo.pop_front();
+    if (!m_hi.empty() && m_hi.front().first == seq)
+        m_hi.pop_front();
+}
+
+void WindowExtremes::clear()
+{
+    m_lo.clear();
+    m_hi.clear();
+}
+
+ValueRange WindowExtremes::range() const
+{
+    if (m_lo.empty())
+        return {};
+    return {m_lo.front().second, m_hi.front().second, true};
 }
 
 void CSeries::recomputeRanges() const
 {
-    m_xRange = {};
-    m_yRange = {};
+    m_xExt.clear();
+    m_yExt.clear();
+    m_firstSeq = 0;
     for (std::size_t i = 0; i < m_points.size(); ++i) {
-        const DataPoint& p = m_points[i];
-        if (std::isfinite(p.x)) {
-            if (!m_xRange.valid)
-                m_xRange = {p.x, p.x, true};
-            m_xRange.lo = std::min(m_xRange.lo, p.x);
-            m_xRange.hi = std::max(m_xRange.hi, p.x);
-        }
-        if (std::isfinite(p.y)) {
-            if (!m_yRange.valid)
-                m_yRange = {p.y, p.y, true};
-            m_yRange.lo = std::min(m_yRange.lo, p.y);
-            m_yRange.hi = std::max(m_yRange.hi, p.y);
-        }
+        m_xExt.push(i, m_points[i].x);
+        m_yExt.push(i, m_points[i].y);
     }
     m_rangesDirty = false;
 }
@@ -112,14 +117,14 @@ ValueRange CSeries::XRange() const
 {
     if (m_rangesDirty)
         recomputeRanges();
-    return m_xRange;
+    return m_xExt.range();
 }
 
 ValueRange CSeries::YRange() const
 {
     if (m_rangesDirty)
         recomputeRanges();
-    return m_yRange;
+    return m_yExt.range();
 }
 
 int CSeries::PixelX(double x) const { return m_pXAxis->ValueToPixel(x); }
@@ -129,30 +134,39 @@ void CSeries::Append(double x, double y, bool paintNow)
 {
     m_points.push_back({x, y});
     ++m_version;
-    includeInRanges(m_points[m_points.size() - 1]);
+    if (!m_rangesDirty) {
+        const std::uint64_t seq = m_firstSeq + m_points.size() - 1;
+        m_xExt.push(seq, x);
+        m_yExt.push(seq, y);
+    }
     m_pXAxis->AutoScale();
     m_pYAxis->AutoScale();
     if (paintNow && m_pCtrl)
         m_pCtrl->PaintIntoImage(*this, true);
     if (m_pCtrl && m_pCtrl->m_bHasRealTimeAxis) {
         if (m_points.size() > static_cast<std::size_t>(kRealTimePointCap)) {
-            const DataPoint dropped = m_points[0];
             m_points.pop_front();
             ++m_version;
+            if (!m_rangesDirty) {
+                m_xExt.popFront(m_firstSeq);
+                m_yExt.popFront(m_firstSeq);
+                ++m_firstSeq;
+            }
             // The painter's mark never goes below the first point.
             m_drawn = std::max(0, m_drawn - 1);
-            const ValueRange xr = m_xRange, yr = m_yRange;
-            if (dropped.x == xr.lo || dropped.x == xr.hi || dropped.y == yr.lo || dropped.y == yr.hi)
-                invalidateRanges();
         }
-        if (m_pYAxis->m_type == 3) {
-            m_pYAxis->SetTimeLabel(y);
-            m_pCtrl->PaintIntoImage(*m_pYAxis->m_pLabel, false);
-        }
-        if (m_pXAxis->m_type == 3) {
-            m_pXAxis->SetTimeLabel(x);
-            m_pCtrl->PaintIntoImage(*m_pXAxis->m_pLabel, false);
-        }
+        // The title shows whole seconds: points of one poll share its text,
+        // which is painted once.
+        auto retitle = [this](CAxis& axis, double v) {
+            const std::string before = axis.m_pLabel->m_text;
+            axis.SetTimeLabel(v);
+            if (axis.m_pLabel->m_text != before)
+                m_pCtrl->PaintIntoImage(*axis.m_pLabel, false);
+        };
+        if (m_pYAxis->m_type == 3)
+            retitle(*m_pYAxis, y);
+        if (m_pXAxis->m_type == 3)
+            retitle(*m_pXAxis, x);
     }
 }
 

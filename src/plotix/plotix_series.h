@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include <cstddef>
+#include <deque>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -33,10 +35,23 @@ private:
     std::size_t m_head = 0;
 };
 
-// Range of the finite values of one coordinate; cached by the series.
+// Range of the finite values of one coordinate.
 struct ValueRange {
     double lo = 0.0, hi = 0.0;
     bool valid = false;
+};
+
+// The extremes of values that arrive at the back and leave at the front,
+// O(1) amortised per value, so a capped live series rescales cheaply.
+class WindowExtremes {
+public:
+    void push(std::uint64_t seq, double v);
+    void popFront(std::uint64_t seq);
+    void clear();
+    ValueRange range() const;
+
+private:
+    std::deque<std::pair<std::uint64_t, double>> m_lo, m_hi;
 };
 
 class CSeries : public CGraphObj {
@@ -80,10 +95,10 @@ protected:
     void invalidateRanges() { m_rangesDirty = true; }
 
 private:
-    void includeInRanges(const DataPoint& p);
     void recomputeRanges() const;
 
-    mutable ValueRange m_xRange, m_yRange;
+    mutable WindowExtremes m_xExt, m_yExt;
+    mutable std::uint64_t m_firstSeq = 0;  // sequence number of m_points[0]
     mutable bool m_rangesDirty = false;
 };
 

@@ -65,11 +65,15 @@ void CLineSeries::buildPolyline(QPolygon& out) const
     };
 
     out.clear();
-    const bool reduce = m_bReduceColumns && m_penStyle == 0 && m_penWidth <= 1 && m_pXAxis->m_bHorizontal;
+    // Worth it only with several points per column.
+    const bool reduce = m_bReduceColumns && m_penStyle == 0 && m_penWidth <= 1 && m_pXAxis->m_bHorizontal
+        && n > 4 * static_cast<std::size_t>(mx.len + 1);
     if (!reduce) {
-        out.reserve(static_cast<qsizetype>(n));
+        out.resize(static_cast<qsizetype>(n));
+        QPoint* dst = out.data();
+        const DataPoint* src = m_points.data();
         for (std::size_t i = 0; i < n; ++i)
-            out.append(pixel(m_points[i]));
+            dst[i] = pixel(src[i]);
         return;
     }
     // A run of points in one pixel column becomes its first point, its two
