@@ -4,6 +4,7 @@
 #include "link/comm_center.h"
 #include "meter/register_protocol.h"
 #include "params/binary_param_file.h"
+#include "params/param_printout.h"
 #include "params/text_param_file.h"
 #include "platform/host.h"
 #include "platform/pump.h"
@@ -189,31 +190,27 @@ CComm* C2930MB::requestLink()
 bool C2930MB::readHolding(int count, int firstRegister, void* destination, int calls)
 {
     for (int i = 0; i < calls; ++i) {
-        CComm* l = requestLink();
-        if (!l)
-            return false;
-        if (ReadHoldingValues(*l, count, m_meterAddress, destination, firstRegister))
+        if (onLink([&](CComm& l) { return ReadHoldingValues(l, count, m_meterAddress, destination, firstRegister); }))
             return true;
+        if (!link())
+            return false;
     }
     return false;
 }
 
 bool C2930MB::readInput(int count, int firstRegister, void* destination)
 {
-    CComm* l = requestLink();
-    return l && ReadInputValues(*l, count, m_meterAddress, destination, firstRegister);
+    return onLink([&](CComm& l) { return ReadInputValues(l, count, m_meterAddress, destination, firstRegister); });
 }
 
 bool C2930MB::writeValues(int count, int firstRegister, const void* source)
 {
-    CComm* l = requestLink();
-    return l && WriteValues(*l, count, firstRegister, m_meterAddress, source);
+    return onLink([&](CComm& l) { return WriteValues(l, count, firstRegister, m_meterAddress, source); });
 }
 
 bool C2930MB::writeBlockValues(int count, int firstRegister, const void* source)
 {
-    CComm* l = requestLink();
-    return l && WriteBlockValues(*l, count, firstRegister, m_meterAddress, source);
+    return onLink([&](CComm& l) { return WriteBlockValues(l, count, firstRegister, m_meterAddress, source); });
 }
 
 void C2930MB::status(const QString& text)
@@ -789,7 +786,7 @@ bool C2930MB::Connect()
         const QString last = m_lastStatus;
         // A failed connect leaves no entry behind, so the port can be tried again.
         m_connected = false;
-        m_commCenter->CloseLinkEntry(index);
+        closeLinkEntry();
         status(last);
         return false;
     }
@@ -798,13 +795,22 @@ bool C2930MB::Connect()
     return true;
 }
 
+void C2930MB::closeLinkEntry()
+{
+    m_disconnectPending = false;
+    if (m_commCenter)
+        m_commCenter->CloseLinkEntry(m_linkIndex);
+}
+
 void C2930MB::Disconnect()
 {
     if (!m_connected)
         return;
-    if (m_commCenter)
-        m_commCenter->CloseLinkEntry(m_linkIndex);
     m_connected = false;
+    if (m_requestDepth > 0)
+        m_disconnectPending = true;  // closed when the waiting request returns
+    else
+        closeLinkEntry();
 }
 
 // ---- parameter files --------------------------------------------------------------
@@ -845,6 +851,11 @@ bool C2930MB::ReadTextFile(const QString& path)
         return false;
     fileLoaded();
     return true;
+}
+
+bool C2930MB::PrintParameters(const QString& title)
+{
+    return printParameters(m_params, ModelCode(m_modelCode), title);
 }
 
 // ---- live data ---------------------------------------------------------------------

@@ -85,6 +85,7 @@ public:
     bool SaveBinary(const QString& path, int64_t offset) override;
     bool WriteTextFile(const QString& path) override;
     bool ReadTextFile(const QString& path) override;
+    bool PrintParameters(const QString& title) override;
     bool Poll(bool simulate) override;
     bool IsSectionStatusValid(int section) override;
     bool IsSectionFailed(int section) override;
@@ -117,6 +118,22 @@ protected:
     // The link for a request: null (and, for a bad address, a message) when
     // no request may go out.
     CComm* requestLink();
+    // Runs one request on the link. A Disconnect that arrives while the
+    // request waits (from an event the wait dispatches) closes the link only
+    // once the request is back, so the link never goes away under it.
+    template <class Request>
+    bool onLink(Request&& request)
+    {
+        CComm* l = requestLink();
+        if (!l)
+            return false;
+        ++m_requestDepth;
+        const bool ok = request(*l);
+        if (--m_requestDepth == 0 && m_disconnectPending)
+            closeLinkEntry();
+        return ok;
+    }
+    void closeLinkEntry();
     static bool validAddress(int32_t address) { return address >= kMinAddress && address <= kMaxAddress; }
     static void showBadAddress(int32_t address);
 
@@ -156,5 +173,7 @@ protected:
 
     ParameterSet m_params{Family::F2930};
     bool m_firmwareRead = false;
+    int m_requestDepth = 0;
+    bool m_disconnectPending = false;
     QString m_lastStatus;
 };

@@ -111,6 +111,7 @@ bool C2930P::WritePlusBlock(void* buffer, int size)
 
 bool C2930P::GetPlusParams(void* buffer, int size, bool fromMeter)
 {
+    m_lastOpOk = false;
     if (!buffer || size != int(sizeof(PlusParams)))
         return false;
     if (fromMeter && m_connected) {
@@ -121,32 +122,34 @@ bool C2930P::GetPlusParams(void* buffer, int size, bool fromMeter)
     }
     const PlusParams p = plus();
     std::memcpy(buffer, &p, sizeof p);
+    m_lastOpOk = true;
     return true;
 }
 
 bool C2930P::SetPlusParams(const void* buffer, int size, bool toMeter)
 {
+    m_lastOpOk = false;
     if (!buffer || size != int(sizeof(PlusParams)))
         return false;
     PlusParams p;
     std::memcpy(&p, buffer, sizeof p);
     setPlus(p);
     if (toMeter && m_connected) {
-        const bool ok = WritePlusBlock(&p, sizeof p);
+        if (!WritePlusBlock(&p, sizeof p))
+            return false;
         setPlus(p);  // with the meter's permission word
-        return ok;
     }
+    m_lastOpOk = true;
     return true;
 }
 
 bool C2930P::privileged(int32_t function)
 {
     for (int attempt = 0; attempt < kPrivilegedAttempts; ++attempt) {
-        CComm* l = requestLink();
-        if (!l)
-            return false;
-        if (SendPrivilegedCommand(*l, function, m_meterAddress))
+        if (onLink([&](CComm& l) { return SendPrivilegedCommand(l, function, m_meterAddress); }))
             return true;
+        if (!link())
+            return false;
     }
     return false;
 }
@@ -200,8 +203,7 @@ bool C2930P::sendImage(std::vector<uint32_t>& image)
             text += QLatin1Char('.');
             status(text);
         }
-        CComm* l = requestLink();
-        if (l && SendPrivilegedCommand(*l, modbus::DspTransfer, m_meterAddress)) {
+        if (onLink([&](CComm& l) { return SendPrivilegedCommand(l, modbus::DspTransfer, m_meterAddress); })) {
             transferred = true;
             break;
         }
