@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QProcess>
 
 namespace {
 
@@ -121,4 +122,29 @@ TEST_F(PlotixHostTest, CreationFailuresAreReportedAndCallsStaySafe)
         EXPECT_FALSE(host.isCreated());
         EXPECT_EQ(host.invoke(plotix::DISPID_RedrawGraph, plotix::InvokeKind::Method), plotix::Status::NoControl);
     }
+}
+
+TEST_F(PlotixHostTest, RegisterProgramWritesTheEntryTheHostFinds)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("plotix-register");
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+    auto run = [&](const QStringList& args, QString* out = nullptr) {
+        QProcess p;
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        if (out)
+            *out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitCode();
+    };
+    QString text;
+    EXPECT_EQ(run({}, &text), 0) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("Registered "));
+    EXPECT_EQ(PlotixHost::findLibrary(plotix::kControlClassId), QFileInfo(libraryBesideTests()).absoluteFilePath());
+    EXPECT_TRUE(readRegistry().contains("PLOTIX.PlotixCtrl.1"));
+    EXPECT_EQ(run({"--unregister"}), 0);
+    EXPECT_FALSE(readRegistry().contains("PLOTIX.PlotixCtrl.1"));
+    EXPECT_EQ(run({"-u"}, &text), 2) << "nothing registered any more";
+    EXPECT_TRUE(text.contains("0x80040200")) << text.toStdString();
+    EXPECT_EQ(run({"/nonexistent/libplotix.so"}, &text), 1);
+    EXPECT_EQ(run({PlotixHost::registryFilePath()}, &text), 1) << "not a library";
 }

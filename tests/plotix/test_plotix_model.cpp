@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace plotix;
@@ -429,4 +430,40 @@ TEST(PlotixZoom, DragGesturesZoomAndPan)
     EXPECT_TRUE(g.m_bScrollAxes);
     g.MouseUp({360, 200}, false, true);
     EXPECT_EQ(g.m_panAnchor, (PPoint{360, 200}));
+}
+
+TEST(PlotixSeries, RangesFollowAppendsDropsAndEdits)
+{
+    // The cached extremes against a plain scan, through a long capped run
+    // with edits in between.
+    PlotixGraph g;
+    g.m_bHasRealTimeAxis = true;
+    CSeries* s = g.AddSeries(0, "", 0, 1, 0, 1);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> value(-100, 100);
+    auto scan = [&] {
+        ValueRange r;
+        for (std::size_t i = 0; i < s->m_points.size(); ++i) {
+            const double y = s->m_points[i].y;
+            if (!std::isfinite(y))
+                continue;
+            if (!r.valid)
+                r = {y, y, true};
+            r.lo = std::min(r.lo, y);
+            r.hi = std::max(r.hi, y);
+        }
+        return r;
+    };
+    for (int i = 0; i < 3 * kRealTimePointCap; ++i) {
+        s->Append(i, i % 997 == 0 ? NAN : value(rng), false);
+        if (i % 1500 == 0)
+            s->SetY(static_cast<int>(s->m_points.size() / 2), 500.0 + i);
+        if (i % 101 == 0) {
+            const ValueRange want = scan(), got = s->YRange();
+            ASSERT_EQ(got.valid, want.valid) << i;
+            ASSERT_EQ(got.lo, want.lo) << i;
+            ASSERT_EQ(got.hi, want.hi) << i;
+            ASSERT_EQ(s->XRange().lo, s->m_points[0].x) << i;
+        }
+    }
 }
