@@ -1,0 +1,151 @@
+// The pelion meter verbs with --model 3640 against pelion-sim, and the
+// volume verb for both families: output, exit codes, what reaches the meter.
+#include "common/pty_pair.h"
+#include "common/sim_process.h"
+#include "common/test_env.h"
+#include "params/binary_param_file.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliResult {
+    int exitCode = -1;
+    QString out, err;
+};
+
+CliResult pelion(const QString& work, const QStringList& args)
+{
+    QProcess p;
+    p.setWorkingDirectory(work);
+    p.start(testenv::binDir() + "/pelion", args);
+    CliResult r;
+    if (!p.waitForStarted(10000))
+        return r;
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "pelion hung";
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+QJsonObject lastJson(const QString& out)
+{
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(lines.last().toUtf8()).object();
+}
+
+class Cli3640 : public ::testing::Test {
+protected:
+    void SetUp() override { work = testenv::freshDir("cli3640"); }
+    QStringList tcp(const QString& model = "3640") const
+    {
+        return {"--model", model, "--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.port())};
+    }
+    QString work;
+    SimProcess sim;
+};
+
+TEST_F(Cli3640, MeterVerbsSpeakTheBlockProtocol)
+{
+    ASSERT_TRUE(sim.startTcp("3640")) << sim.error().toStdString();
+
+    CliResult r = pelion(work, QStringList{"version"} + tcp());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("82712000"));
+
+    r = pelion(work, QStringList{"receive"} + tcp() + QStringList{"-o", work + "/meter.acd"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(binaryFileModel(work + "/meter.acd"), 1);
+    EXPECT_TRUE(sim.waitForStderr("3640 stopped for a transfer"));
+
+    r = pelion(work, QStringList{"send"} + tcp() + QStringList{work + "/meter.acd", "--yes"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    r = pelion(work, QStringList{"clock"} + tcp());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QDate::currentDate().toString("MM/dd/yyyy"))) << r.out.toStdString();
+
+    r = pelion(work, QStringList{"poll", "--json"} + tcp());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject live = lastJson(r.out);
+    EXPECT_GT(live["SectionFlow"].toArray()[0].toDouble(), 0.0);
+    EXPECT_EQ(live["PathWord"].toInt(), 0);
+    EXPECT_TRUE(sim.waitForStderr("3640 resumed normal operation"));
+}
+
+TEST_F(Cli3640, VolumeSetsTheSectionTotal)
+{
+    ASSERT_TRUE(sim.startTcp("3640")) << sim.error().toStdString();
+    CliResult r = pelion(work, QStringList{"volume"} + tcp() + QStringList{"--section", "1", "--value", "25000"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("section 1 volume set to 25000.000")) << r.out.toStdString();
+
+    r = pelion(work, QStringList{"poll", "--json"} + tcp());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const double volume = lastJson(r.out)["SectionVolumeTotal"].toArray()[0].toDouble();
+    EXPECT_GE(volume, 25000.0);
+    EXPECT_LT(volume, 25000.0 + 600.0) << "a few seconds of flow since";
+
+    // bad input never reaches the meter
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const Case bad[] = {
+        {{"--section", "5", "--value", "1"}, "from 1 to 4"},
+        {{"--section", "0", "--value", "1"}, "from 1 to 4"},
+        {{"--section", "1", "--value", "lots"}, "wants a number"},
+        {{"--section", "1", "--value", "nan"}, "wants a number"},
+        {{"--section", "1"}, "required"},
+        {{"--section", "1", "--value", "1", "extra"}, "unexpected"},
+    };
+    for (const Case& c : bad) {
+        r = pelion(work, QStringList{"volume"} + tcp() + c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
+}
+
+TEST_F(Cli3640, VolumeFailuresExitOne)
+{
+    // the section volume request (4: after connect's attention and resume,
+    // and its own attention) goes unanswered
+    ASSERT_TRUE(sim.startTcp("3640", {"--faults", "drop@4"})) << sim.error().toStdString();
+    CliResult r = pelion(work, QStringList{"volume"} + tcp() + QStringList{"--section", "2", "--value", "10"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Unable to set the volume of section 2")) << r.err.toStdString();
+
+    sim.stop();
+    r = pelion(work, QStringList{"volume"} + tcp() + QStringList{"--section", "2", "--value", "10"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Not able to connect to meter")) << r.err.toStdString();
+}
+
+TEST_F(Cli3640, VolumeOnA2930AndOverAPty)
+{
+    ASSERT_TRUE(sim.startTcp("2930")) << sim.error().toStdString();
+    CliResult r = pelion(work, QStringList{"volume"} + tcp("2930") + QStringList{"--section", "5", "--value", "77"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    sim.stop();
+
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok()) << pty.error().toStdString();
+    SimProcess serial;
+    ASSERT_TRUE(serial.startSerial("3640", pty.endA())) << serial.error().toStdString();
+    r = pelion(work, {"volume", "--model", "3640", "--serial", pty.endB(), "--section", "3", "--value", "12"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+} // namespace
