@@ -1,0 +1,56 @@
+// Screenshots of the main window and the connection dialog for the README,
+// taken from a real X server (tools/screenshots.sh runs this under
+// xvfb-run with PELION_SHOT_DIR set). Skipped in ordinary runs.
+#include "shell_fixture.h"
+
+#include "link/connect_dialog.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+QString shotDir() { return qEnvironmentVariable("PELION_SHOT_DIR"); }
+
+// The screen area of a window, captured by ImageMagick from the X server.
+void capture(QWidget* window, const QString& name)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(300);
+    const QRect r = window->frameGeometry();
+    const QString path = shotDir() + QLatin1Char('/') + name;
+    QProcess import;
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                  QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()), path});
+    ASSERT_TRUE(import.waitForFinished(20000));
+    ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+    const QImage shot(path);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), r.size());
+}
+}
+
+TEST(Screenshots, MainWindowAndConnectionDialog)
+{
+    if (shotDir().isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") != QStringLiteral("xcb"))
+        GTEST_SKIP() << "set PELION_SHOT_DIR and run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    Shell s;
+    s.willChooseModel(2);
+    s.trigger(cmd::ChangeModel);
+    capture(s.frame.get(), QStringLiteral("main_window.png"));
+
+    // The dialog as a 2930's Connect opens it, switched to TCP/IP.
+    ConnectionChoice given;
+    given.modelCode = 2;
+    given.meterId = 1;
+    given.ipAddress = 0x7F000001;
+    given.serverPort = 502;
+    CConnect dialog(given, s.settings(), s.frame.get());
+    dialog.show();
+    gui::child<QRadioButton>(&dialog, "tcpip")->click();
+    capture(&dialog, QStringLiteral("connection_dialog.png"));
+}
