@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -72,32 +74,24 @@ bool loadBinary(ParameterSet& set, ModelCode model, const QString& path, qint64 
 
 bool saveBinary(const ParameterSet& set, ModelCode model, const QString& path, qint64 offset)
 {
-    // The new file starts as a copy of the old one, so bytes beyond the image stay.
-    QByteArray bytes;
+    // The new file is the old one with the code and image written over it at
+    // `offset`, so whatever an existing file holds around them stays.
     QFile old(path);
+    const bool hadFile = old.exists();
     errno = 0;
-    if (old.exists()) {
-        if (!old.open(QIODevice::ReadOnly)) {
-            tell("Error code %1 encountered opening file\n%2", causeOf(old), path);
-            return false;
-        }
-        bytes = old.readAll();
-        if (old.error() != QFileDevice::NoError) {
-            tell("Error code %1 encountered opening file\n%2", causeOf(old), path);
-            return false;
-        }
-        old.close();
+    if (hadFile && !old.open(QIODevice::ReadOnly)) {
+        tell("Error code %1 encountered opening file\n%2", causeOf(old), path);
+        return false;
     }
-    if (offset < 0 || offset > bytes.size()) {
+    const qint64 oldSize = hadFile ? old.size() : 0;
+    if (offset < 0 || offset > oldSize) {
         tell("Error code %1 writing file\n%2", EINVAL, path);
         return false;
     }
+    QByteArray head(4, '\0');
+    qToLittleEndian<int32_t>(int32_t(model), head.data());
     const std::span<const std::byte> image = set.image();
-    const qint64 end = offset + 4 + qint64(image.size());
-    if (bytes.size() < end)
-        bytes.resize(end);
-    qToLittleEndian<int32_t>(int32_t(model), bytes.data() + offset);
-    std::memcpy(bytes.data() + offset + 4, image.data(), image.size());
+    head.append(reinterpret_cast<const char*>(image.data()), qsizetype(image.size()));
 
     QSaveFile file(path);
     errno = 0;
@@ -105,9 +99,26 @@ bool saveBinary(const ParameterSet& set, ModelCode model, const QString& path, q
         tell("Error code %1 encountered opening file\n%2", causeOf(file), path);
         return false;
     }
+    auto copyOld = [&](qint64 from, qint64 to) {
+        if (from >= to)
+            return true;
+        if (!old.seek(from))
+            return false;
+        for (qint64 at = from; at < to;) {
+            const QByteArray chunk = old.read(std::min<qint64>(to - at, 1 << 16));
+            if (chunk.isEmpty() || file.write(chunk) != chunk.size())
+                return false;
+            at += chunk.size();
+        }
+        return true;
+    };
     errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const int code = causeOf(file);
+    const qint64 tail = offset + head.size();
+    bool ok = copyOld(0, offset) && file.write(head) == head.size();
+    if (ok && oldSize > tail)
+        ok = copyOld(tail, oldSize);
+    if (!ok || !file.commit()) {
+        const int code = old.error() != QFileDevice::NoError ? int(old.error()) : causeOf(file);
         file.cancelWriting();
         tell("Error code %1 writing file\n%2", code, path);
         return false;

@@ -7,6 +7,7 @@
 
 namespace {
 constexpr int kFloatChars = 19;
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 }
 
 bool IniReader::loadFile(const QString& path)
@@ -14,8 +15,10 @@ bool IniReader::loadFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // A parameter file is a few kilobytes; anything far larger (or a device
+    // that never ends) is not one.
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > kMaxFileBytes)
         return false;
     loadText(bytes);
     return true;

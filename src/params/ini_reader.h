@@ -18,7 +18,7 @@
 
 class IniReader {
 public:
-    // False when the file cannot be opened or read.
+    // False when the file cannot be opened or read, or is beyond 16 MiB.
     bool loadFile(const QString& path);
     void loadText(const QByteArray& text);
 

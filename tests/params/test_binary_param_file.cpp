@@ -166,3 +166,29 @@ TEST(BinaryParamFile, TwoNineThirtyClampsAnUnknownPulseMode)
         EXPECT_EQ(loaded.info().ISMode, mode == 3 ? 3 : 0);
     }
 }
+
+TEST(BinaryParamFile, AnOffsetPlacesTheImageInsideTheFile)
+{
+    ScriptedHost host;
+    const QString dir = testenv::freshDir();
+    const QString path = dir + "/embedded.bin";
+    const QByteArray old(5000, 'E');
+    writeAll(path, old);
+    const ParameterSet saved = marked(ModelCode::M3640);
+    ASSERT_TRUE(saveBinary(saved, ModelCode::M3640, path, 100));
+    const QByteArray now = readAll(path);
+    ASSERT_EQ(now.size(), 5000);
+    EXPECT_EQ(now.left(100), old.left(100));
+    EXPECT_EQ(wordAt(now, 100), 1);
+    EXPECT_EQ(now.mid(100 + 1960), old.mid(100 + 1960));
+    ParameterSet loaded(Family::F3640);
+    ASSERT_TRUE(loadBinary(loaded, ModelCode::M3640, path, 100));
+    EXPECT_TRUE(loaded == saved);
+    EXPECT_FALSE(loadBinary(loaded, ModelCode::M3640, path, 0));   // 'EEEE' is no model code
+    EXPECT_FALSE(loadBinary(loaded, ModelCode::M3640, path, 9000));
+
+    host.clear();
+    EXPECT_FALSE(saveBinary(saved, ModelCode::M3640, path, 6000));   // beyond the end
+    EXPECT_EQ(host.messages(), QStringList{QStringLiteral("Error code %1 writing file\n%2").arg(EINVAL).arg(path)});
+    EXPECT_EQ(readAll(path), now);
+}

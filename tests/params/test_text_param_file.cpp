@@ -441,3 +441,19 @@ TEST(TextParamFile, OutOfRangeValuesAreContained)
     for (qsizetype i = 0; i < a.size(); ++i)
         EXPECT_EQ(a[i].toStdString(), b[i].toStdString()) << "line " << i;
 }
+
+TEST(TextParamFile, AFileFarTooLargeIsNotAParameterFile)
+{
+    const QString path = testenv::freshDir() + "/huge.cfg";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray line = "[System1]\r\nFlowScaling = 5\r\n" + QByteArray(1024 * 1024, ';') + "\r\n";
+        for (int i = 0; i < 17; ++i)
+            f.write(line);
+    }
+    ParameterSet set(Family::F2930);
+    const ParameterSet before = set;
+    EXPECT_FALSE(readTextFile(set, ModelCode::M2930, path));
+    EXPECT_TRUE(set == before);
+}
