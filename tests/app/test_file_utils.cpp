@@ -114,6 +114,7 @@ TEST(FileUtilFolders, RemoveFolderTreeEmptiesTheFolderAndNeverFollowsLinks)
     QDir().mkpath(root + QStringLiteral("/empty"));
     ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/sub/link-to-outside")));
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/keep.csv"), root + QStringLiteral("/file-link")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/gone"), root + QStringLiteral("/sub/dangling")));
 
     EXPECT_TRUE(RemoveFolderTree(root));
     EXPECT_TRUE(QFileInfo(root).isDir());
