@@ -21,6 +21,8 @@ constexpr GroupBases kBases2930{467, 0, 13, 193, 283, 347, 387, -1, -1};
 constexpr int kPathSlot3640[9] = {1, 0, 2, 3, 4, 5, 7, 6, 8};
 
 constexpr int kRepRateWord = 2;
+constexpr int kMaxRecordWords = 46;   // MeterInfo, the largest record
+static_assert(sizeof(MeterInfo) / 4 == kMaxRecordWords && sizeof(SectionParams) / 4 < kMaxRecordWords);
 
 uint32_t floatWord(float f) { return std::bit_cast<uint32_t>(f); }
 float wordFloat(uint32_t w) { return std::bit_cast<float>(w); }
@@ -118,7 +120,7 @@ bool ParameterSet::get(RecordKind kind, int index, std::span<std::byte> out) con
         return true;
     }
     const int words = recordWords(kind);
-    std::vector<uint32_t> rec(static_cast<size_t>(words));
+    std::array<uint32_t, kMaxRecordWords> rec{};
     for (int w = 0; w < words; ++w)
         rec[w] = m_words[wordAddress(kind, index, w)];
     if (m_family == Family::F3640 && kind == RecordKind::System)
@@ -147,7 +149,7 @@ bool ParameterSet::put(RecordKind kind, int index, std::span<const std::byte> in
         return true;
     }
     const int words = recordWords(kind);
-    std::vector<uint32_t> rec(static_cast<size_t>(words));
+    std::array<uint32_t, kMaxRecordWords> rec{};
     std::memcpy(rec.data(), in.data(), one);
     if (m_family == Family::F3640 && kind == RecordKind::System)
         rec[kRepRateWord] = floatWord(static_cast<float>(static_cast<int32_t>(rec[kRepRateWord])));
