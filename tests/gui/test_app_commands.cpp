@@ -193,8 +193,7 @@ TEST(AppCommands, SaveAsksBeforeOverwritingAndOffersAnotherName)
     EXPECT_EQ(s.app->currentFile(), second);
 }
 
-// Waits for the meters' print operation to reach the printout.
-TEST(AppCommands, DISABLED_PrintReadsAFileFirstAndTitlesThePrintout)
+TEST(AppCommands, PrintReadsAFileFirstAndTitlesThePrintout)
 {
     Shell s;
     const QString acd = write2930Acd(testenv::freshDir(QStringLiteral("print")) + QStringLiteral("/weir.acd"), 2.0f);
