@@ -1,7 +1,9 @@
 #include "params/parameter_set.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -317,4 +319,65 @@ TEST(SectionSummary, LargestAmongEnabledPaths)
     EXPECT_TRUE(pathInMask(4, 2));
     EXPECT_TRUE(pathInMask(4, 12));   // path numbers are taken modulo 10
     EXPECT_FALSE(pathInMask(4, 3));
+}
+
+TEST(ParameterSet, RecordsCoverTheImageWordForWord)
+{
+    // Every word of every record, put with its own marker, lands on its own
+    // image word; together the records fill the image (the 3640's clock aside).
+    for (Family f : {Family::F3640, Family::F2930}) {
+        SCOPED_TRACE(int(f));
+        ParameterSet set(f);
+        std::vector<std::byte> zero(size_t(set.imageSize()), std::byte{0});
+        ASSERT_TRUE(set.setImage(zero));
+        uint32_t marker = 0x40000000;
+        std::vector<uint32_t> expected;
+        for (RecordKind kind : {RecordKind::Info, RecordKind::System, RecordKind::Section, RecordKind::Path,
+                                RecordKind::Output, RecordKind::Level, RecordKind::Relay, RecordKind::Datalog}) {
+            for (int i = 0; i < set.count(kind); ++i) {
+                std::vector<uint32_t> words(size_t(recordWords(kind)));
+                for (uint32_t& w : words)
+                    w = ++marker;
+                if (f == Family::F3640 && kind == RecordKind::System)
+                    words[2] = 7;   // RepRate: an integer that the float keeps exactly
+                ASSERT_TRUE(set.put(kind, i, std::as_bytes(std::span(words))));
+                std::vector<uint32_t> back(words.size());
+                ASSERT_TRUE(set.get(kind, i, std::as_writable_bytes(std::span(back))));
+                EXPECT_EQ(back, words);
+                expected.insert(expected.end(), words.begin(), words.end());
+            }
+        }
+        std::vector<uint32_t> image(size_t(set.imageSize() / 4));
+        std::memcpy(image.data(), set.image().data(), size_t(set.imageSize()));
+        size_t zeros = 0;
+        for (uint32_t w : image)
+            zeros += w == 0;
+        EXPECT_EQ(zeros, f == Family::F3640 ? 10u : 0u);   // only the clock stays untouched
+        EXPECT_EQ(expected.size() + zeros, image.size());
+        std::sort(image.begin(), image.end());
+        EXPECT_EQ(std::adjacent_find(image.begin() + long(zeros), image.end()), image.end());   // no word shared
+    }
+}
+
+TEST(ParameterSet, ImagesPassThroughUnchanged)
+{
+    // Any bytes (NaN payloads included) survive setImage/image and get/put.
+    std::mt19937 random(7);
+    for (Family f : {Family::F3640, Family::F2930}) {
+        ParameterSet set(f);
+        std::vector<std::byte> bytes(size_t(set.imageSize()));
+        for (std::byte& b : bytes)
+            b = std::byte(random() & 0xFF);
+        const uint32_t signalingNaN = 0x7F800001;
+        std::memcpy(bytes.data() + 4 * (f == Family::F3640 ? 59 : 13), &signalingNaN, 4);
+        ASSERT_TRUE(set.setImage(bytes));
+        for (RecordKind kind : {RecordKind::Section, RecordKind::Path, RecordKind::Relay, RecordKind::Info}) {
+            for (int i = 0; i < set.count(kind); ++i) {
+                std::vector<std::byte> rec(size_t(recordSize(kind)));
+                ASSERT_TRUE(set.get(kind, i, rec));
+                ASSERT_TRUE(set.put(kind, i, rec));
+            }
+        }
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), set.image().begin()));
+    }
 }
