@@ -1,6 +1,7 @@
 #pragma once
 // The text parameter file (.cfg): one ParameterSet as INI-style text, in the
-// variant of a model (3640, 2930, or 2930 with the 2930+ groups appended).
+// variant of a model (3640, 2930, or 2930 with the 2930+ groups appended):
+// the set's family picks the variant, ModelCode::M2930Plus adds the groups.
 // Lines end in CR LF; floats have six decimals. The file names no model: any
 // variant reads with any reader, key by key, and a key a reader does not ask
 // for leaves its field as it was.
