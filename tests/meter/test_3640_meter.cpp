@@ -4,12 +4,15 @@
 #include "meter/c3640.h"
 
 #include "common/scripted_host.h"
+#include "common/test_env.h"
+#include "params/binary_param_file.h"
 #include "link/comm.h"
 #include "link/comm_center.h"
 #include "platform/tick_clock.h"
 #include "test_3640_peer.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -547,6 +550,60 @@ TEST_F(C3640Test, LogOperationsThroughTheMeter)
     EXPECT_TRUE(meter.SendRunCommand());
     EXPECT_TRUE(meter.ResumeMeter());
     EXPECT_FALSE(peer.device.stoppedForTransfer());
+}
+
+} // namespace
+
+namespace {
+
+TEST(C3640Files, BinaryAndTextFilesRoundTrip)
+{
+    ScriptedHost ui;
+    const QString dir = testenv::freshDir();
+    CCommCenter center;
+    C3640 meter(&center);
+    SystemParams sys = meter.params().system();
+    sys.RepRate = 3;
+    sys.FlowScaling = 2.5f;
+    ASSERT_TRUE(meter.SetSystemParams(&sys, sizeof sys, false));
+    PathParams p = meter.params().record<PathParams>(9);
+    p.MaxVelocity = 17.0f;
+    ASSERT_TRUE(meter.SetPathParams(&p, sizeof p, 9, false));
+    meter.setLastOperationSucceeded(true);
+
+    ASSERT_TRUE(meter.SaveBinary(dir + "/set.acd", 0));
+    EXPECT_FALSE(meter.lastOperationSucceeded());
+    QFile acd(dir + "/set.acd");
+    ASSERT_TRUE(acd.open(QIODevice::ReadOnly));
+    const QByteArray bytes = acd.readAll();
+    ASSERT_EQ(bytes.size(), 1960);
+    EXPECT_EQ(bytes.left(4), QByteArray("\x01\0\0\0", 4));
+    EXPECT_FLOAT_EQ(block::getFloat(reinterpret_cast<const uint8_t*>(bytes.constData()) + 4 + 4 * (46 + 2)), 3.0f)
+        << "RepRate is kept as a float";
+    ASSERT_TRUE(meter.WriteTextFile(dir + "/set.cfg"));
+
+    C3640 fromBinary(&center);
+    ASSERT_TRUE(fromBinary.LoadBinary(dir + "/set.acd", 0));
+    EXPECT_TRUE(fromBinary.parametersValid());
+    EXPECT_FALSE(fromBinary.readFromMeterOnNextGet());
+    EXPECT_EQ(fromBinary.params().system().RepRate, 3);
+    EXPECT_FLOAT_EQ(fromBinary.params().record<PathParams>(9).MaxVelocity, 17.0f);
+
+    C3640 fromText(&center);
+    ASSERT_TRUE(fromText.ReadTextFile(dir + "/set.cfg"));
+    EXPECT_TRUE(fromText.parametersValid());
+    EXPECT_EQ(fromText.params().system().RepRate, 3);
+    EXPECT_FLOAT_EQ(fromText.params().system().FlowScaling, 2.5f);
+
+    // another family's binary file is refused and changes nothing
+    ParameterSet other(Family::F2930);
+    ASSERT_TRUE(saveBinary(other, ModelCode::M2930, dir + "/other.acd"));
+    ui.clear();
+    C3640 refuses(&center);
+    EXPECT_FALSE(refuses.LoadBinary(dir + "/other.acd", 0));
+    EXPECT_EQ(ui.messages(), QStringList{"Parameter file is not for this model type"});
+    EXPECT_FALSE(refuses.parametersValid());
+    EXPECT_EQ(refuses.params().system().RepRate, 2);
 }
 
 } // namespace
