@@ -291,6 +291,8 @@ QByteArray Device::write(QByteArrayView pdu, bool block)
         m_address = m_regs.integer(kHostId);
         note(QStringLiteral("host id now %1").arg(m_address));
     }
+    if (m_changed)
+        m_changed();
 
     QByteArray out;
     out.append(char(fn));

@@ -37,6 +37,8 @@ public:
     void setTimeSource(std::function<QDateTime()> now) { m_now = std::move(now); }
     // Where state changes worth showing go (pelion-sim: stderr).
     void setNoteSink(std::function<void(const QString&)> sink) { m_note = std::move(sink); }
+    // Runs after every write that changed the holding registers.
+    void setChangeHook(std::function<void()> hook) { m_changed = std::move(hook); }
 
     bool dspRunning() const { return m_dspRunning; }
     int dspTransfers() const { return m_transfers; }
@@ -76,6 +78,7 @@ private:
     int m_transfers = 0;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
     std::function<void(const QString&)> m_note;
+    std::function<void()> m_changed;
     QDateTime m_start;
 };
 

@@ -105,6 +105,40 @@ void Registers::applyFactoryState()
     }
 }
 
+ParameterSet Registers::toParameterSet() const
+{
+    ParameterSet set(Family::F2930);
+    set.applyDefaults();
+    const auto current = set.image();
+    std::vector<uint32_t> image(current.size() / 4);
+    std::memcpy(image.data(), current.data(), current.size());
+    for (int i = 0; i < kImageSystemWords; ++i)
+        image[size_t(i)] = word(kSystem + i);
+    for (int i = 0; i < kRecordWordsAfterSystem; ++i)
+        image[size_t(kImageSystemWords + i)] = word(kSections + i);
+    set.setImage(std::as_bytes(std::span(image)));
+
+    MeterInfo info = set.info();
+    info.HostID = integer(kHostId);
+    info.SlaveID = integer(kSlaveId);
+    info.IPAddress = word(kIpAddress);
+    info.SubnetMask = word(kSubnetMask);
+    info.DefaultGateway = word(kGateway);
+    info.ISMode = integer(kPulseMode);
+    info.Firmware = std::bit_cast<float>(firmwareWord());
+    set.setInfo(info);
+    return set;
+}
+
+bool Registers::saveStateFile(const QString& path, QString* error) const
+{
+    if (!saveBinary(toParameterSet(), m_plus ? ModelCode::M2930Plus : ModelCode::M2930, path)) {
+        *error = QStringLiteral("cannot save the state to %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
 bool Registers::loadStateFile(const QString& path, QString* error)
 {
     // The program's own codec: it tells why a file cannot be used (on the

@@ -89,6 +89,10 @@ public:
     // Loads a binary parameter file (model code, then the 2930 image).
     // False with `error` set when the file cannot be used.
     bool loadStateFile(const QString& path, QString* error);
+    // The image as a parameter set (Plus block aside), and saved as a
+    // binary parameter file of this model.
+    ParameterSet toParameterSet() const;
+    bool saveStateFile(const QString& path, QString* error) const;
 
 private:
     bool m_plus;

@@ -26,12 +26,21 @@ std::unique_ptr<SimDevice> make2930(const SimOptions& o, LinkKind link, const No
         device->setKey(key);
     }
     device->setNoteSink(note);
+    if (!o.saveFile.isEmpty()) {
+        sim2930::Device* d = device.get();
+        const QString path = o.saveFile;
+        device->setChangeHook([d, path, note] {
+            QString why;
+            if (!d->registers().saveStateFile(path, &why) && note)
+                note(why);
+        });
+    }
     return device;
 }
 
 constexpr ModelInfo kModels[] = {
-    {"2930", 9600, &make2930<false>},
-    {"2930+", 9600, &make2930<true>},
+    {"2930", 9600, &make2930<false>, true},
+    {"2930+", 9600, &make2930<true>, true},
     {"3640", 19200, &sim3640::makeDevice},
 };
 
@@ -58,6 +67,10 @@ std::unique_ptr<SimDevice> makeDevice(const SimOptions& options, LinkKind link, 
     const ModelInfo* model = findModel(options.model);
     if (!model) {
         *error = QStringLiteral("unknown model \"%1\" (known: %2)").arg(options.model, modelNames().join(QStringLiteral(", ")));
+        return nullptr;
+    }
+    if (!options.saveFile.isEmpty() && !model->saves) {
+        *error = QStringLiteral("--save is not offered for the %1").arg(options.model);
         return nullptr;
     }
     return model->make(options, link, note, error);

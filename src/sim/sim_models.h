@@ -19,6 +19,7 @@ struct ModelInfo {
     const char* name;
     int defaultBaud;
     std::unique_ptr<SimDevice> (*make)(const SimOptions&, LinkKind, const NoteSink&, QString* error);
+    bool saves = false;   // the factory honours --save
 };
 
 const ModelInfo* findModel(const QString& name);

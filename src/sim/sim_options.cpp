@@ -36,7 +36,8 @@ QString usageText()
 {
     return QStringLiteral(
         "usage: pelion-sim --model 2930|2930+|3640 (--tcp ADDR:PORT | --serial DEVICE [--baud N] [--parity none|odd|even])\n"
-        "                  [--id N] [--state FILE.acd] [--faults LIST] [--seed N] [--pace] [--key KEY] [-v]\n"
+        "                  [--id N] [--state FILE.acd] [--save FILE.acd] [--faults LIST] [--seed N] [--pace]\n"
+        "                  [--key KEY] [-v]\n"
         "\n"
         "Serves as a meter until killed. The first line on stdout is \"listening on ADDR:PORT\"\n"
         "(the real port when 0 was given) or \"serial DEVICE\".\n"
@@ -48,6 +49,7 @@ QString usageText()
         "  --parity P       none, odd or even (a pty ignores it)\n"
         "  --id N           meter address 1-247 (default: from the state file, else 1)\n"
         "  --state FILE     load the configuration from a binary parameter file\n"
+        "  --save FILE      write the configuration to a binary parameter file whenever it changes\n"
         "  --faults LIST    comma-separated KIND, KIND@N (N-th request) or KIND%P (P percent):\n"
         "                   drop, delay=MS, truncate, badcrc, wrongslave, exception, close\n"
         "  --seed N         seed of the %P faults and of the live values' noise (default 1)\n"
@@ -131,6 +133,13 @@ std::optional<SimOptions> parseSimOptions(const QStringList& args, QString* erro
         } else if (name == QLatin1String("--state")) {
             if (!takeValue()) return std::nullopt;
             o.stateFile = value;
+        } else if (name == QLatin1String("--save")) {
+            if (!takeValue()) return std::nullopt;
+            if (value.isEmpty()) {
+                *error = QStringLiteral("--save needs a file path");
+                return std::nullopt;
+            }
+            o.saveFile = value;
         } else if (name == QLatin1String("--faults")) {
             if (!takeValue()) return std::nullopt;
             o.faults = value;

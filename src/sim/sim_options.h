@@ -3,7 +3,7 @@
 //
 //   pelion-sim --model MODEL (--tcp ADDR:PORT | --serial DEVICE [--baud N]
 //              [--parity none|odd|even]) [--id N] [--state FILE.acd]
-//              [--faults LIST] [--seed N] [--pace] [--key KEY] [-v]
+//              [--save FILE.acd] [--faults LIST] [--seed N] [--pace] [--key KEY] [-v]
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -24,6 +24,7 @@ struct SimOptions {
     Parity parity = Parity::None;
     int id = -1;                // meter address; -1: from the state or the default
     QString stateFile;
+    QString saveFile;           // written after every change the master makes
     QString faults;
     uint64_t seed = 1;
     bool pace = false;

@@ -127,7 +127,8 @@ TEST_P(Meter2930Sim, ReceiveEditSendAndReceiveAgain)
 {
     const Variant s = GetParam();
     Rig rig(s.link, s.plus);
-    ASSERT_TRUE(rig.start()) << rig.sim().error().toStdString();
+    const QString saved = testenv::freshDir("saved") + "/meter.acd";
+    ASSERT_TRUE(rig.start({"--save", saved})) << rig.sim().error().toStdString();
     C2930MB* meter = rig.connect();
     ASSERT_TRUE(meter) << rig.host.messages().join(" | ").toStdString();
     EXPECT_TRUE(rig.host.messages().contains("Connection to meter confirmed"));
@@ -185,6 +186,13 @@ TEST_P(Meter2930Sim, ReceiveEditSendAndReceiveAgain)
         EXPECT_EQ(plus.FineAdjust4mA[0], 11111);
         EXPECT_EQ(plus.Permission, 1) << "the permission word is the meter's";
     }
+
+    // The simulator saved what it was sent.
+    ParameterSet file(Family::F2930);
+    ASSERT_TRUE(loadBinary(file, s.plus ? ModelCode::M2930Plus : ModelCode::M2930, saved))
+        << rig.host.messages().join(" | ").toStdString() << rig.sim().stderrText().toStdString();
+    EXPECT_EQ(file.system().FlowScaling, 2.5f);
+    EXPECT_EQ(file.record<RelayParams>(15).Threshold, -3.25f);
 
     // The send kept the meter's clock running where it was.
     ClockRecord clock{};

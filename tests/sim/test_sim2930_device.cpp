@@ -328,6 +328,40 @@ TEST(Sim2930Device, StateFileLoadsTheHoldingRegisters)
     EXPECT_FALSE(regs.loadStateFile(testenv::freshDir() + QStringLiteral("/missing.acd"), &error));
 }
 
+TEST(Sim2930Device, SavedStateLoadsBackRegisterForRegister)
+{
+    Meter m(true);
+    m.call(writePdu(16, 1, words({floatWord(9.5f), floatWord(1.25f)})));
+    m.call(writePdu(16, 29, words({3})));                      // slave id
+    m.call(writePdu(16, 869, words({0xAABBCCDD, 0x11223344}))); // last relay words
+    m.call(writePdu(16, 943, words({0x0A0B0C0D, 0xFFFFFF00, 0x0A0B0C01, 2})));
+    const QString path = testenv::freshDir() + QStringLiteral("/saved.acd");
+    QString error;
+    ASSERT_TRUE(m.dev.registers().saveStateFile(path, &error)) << error.toStdString();
+
+    Registers loaded(true);
+    ASSERT_TRUE(loaded.loadStateFile(path, &error)) << error.toStdString();
+    for (int r = 1; r <= 950; ++r) {
+        if (r >= 939 && r <= 942)
+            continue;   // the clock is the meter's own, never in a file
+        ASSERT_EQ(loaded.reg16(r), m.dev.registers().reg16(r)) << "register " << r;
+    }
+    EXPECT_EQ(loaded.firmwareWord(), m.dev.registers().firmwareWord());
+    EXPECT_FALSE(Registers(false).loadStateFile(path, &error)) << "a 2930+ file is not a 2930's";
+}
+
+TEST(Sim2930Device, ChangeHookRunsAfterAcceptedWritesOnly)
+{
+    Meter m(false);
+    int changes = 0;
+    m.dev.setChangeHook([&] { ++changes; });
+    m.call(readPdu(3, 1, 2));
+    m.call(writePdu(16, 27, words({0})));    // refused
+    EXPECT_EQ(changes, 0);
+    m.call(writePdu(16, 1, words({1})));
+    EXPECT_EQ(changes, 1);
+}
+
 TEST(Sim2930Device, TcpFramingEchoesTheTransactionAndChecksTheHeader)
 {
     Meter m(false, LinkKind::Tcp);

@@ -49,6 +49,7 @@ TEST(SimOptions, RefusesBadInputWithAReason)
         {"--model", "2930", "--tcp", "127.0.0.1:0", "--seed", "-1"},
         {"--model", "2930", "--tcp", "127.0.0.1:0", "--bogus"},
         {"--model", "2930", "--tcp"},
+        {"--model", "2930", "--tcp", "127.0.0.1:0", "--save", ""},
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());

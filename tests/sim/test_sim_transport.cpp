@@ -216,6 +216,7 @@ TEST(SimTransport, ExitCodesAndMessagesForBadStarts)
         {{"--model", "2930", "--tcp", "256.1.1.1:0"}, 1, "not an IP address"},
         {{"--model", "2930", "--serial", testenv::freshDir() + "/no-such-tty"}, 1, "cannot open serial device"},
         {{"--model", "2930+", "--tcp", "127.0.0.1:0", "--key", "TOOLONG"}, 1, "--key"},
+        {{"--model", "3640", "--tcp", "127.0.0.1:0", "--save", testenv::freshDir() + "/s.acd"}, 1, "--save"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
