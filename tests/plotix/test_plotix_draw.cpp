@@ -307,3 +307,52 @@ TEST(PlotixDraw, ResizeRebuildsTheImageAndReanchorsRealTime)
     EXPECT_NEAR(x.m_min, 45001.5, 1e-9);
     SetOleNowSource({});
 }
+
+TEST(PlotixDraw, OppositeAxesTakeTheirBands)
+{
+    PlotixGraph g;
+    colour(g);
+    paint(g);
+    const PRect alone = g.m_plotRect;
+    CAxis& top = *g.m_axes[2];
+    CAxis& right = *g.m_axes[3];
+    top.m_bVisible = right.m_bVisible = true;
+    top.m_color = right.m_color = kAxis;
+    g.InvalidateLayout();
+    const QImage img = paint(g);
+    const PRect plot = g.m_plotRect;
+    EXPECT_EQ(plot.right, 640 - 3 - 6 - (tickTextWidth("10") + 10));
+    // The title's rectangle keeps its height in its bottom field.
+    EXPECT_EQ(plot.top, 3 + g.m_pTitle->m_rect.bottom + tickTextHeight() + 6) << "title band, then the top axis band";
+    EXPECT_GT(plot.top, alone.top);
+    // Tick marks grow from the axis line towards the labels.
+    const int py = right.ValueToPixel(5);
+    EXPECT_EQ(img.pixel(right.m_rect.left + 2, py), rgb(kAxis));
+    EXPECT_EQ(right.m_rect.left, plot.right);
+    const int px = top.ValueToPixel(5);
+    EXPECT_EQ(img.pixel(px, top.m_rect.bottom - 2), rgb(kAxis));
+    EXPECT_EQ(top.m_rect.bottom, plot.top);
+}
+
+TEST(PlotixDraw, MarkerShapes)
+{
+    struct Case { int shape; bool paints; } cases[] = {{0, false}, {3, true}, {4, true}, {6, true}, {5, false}};
+    for (const Case& c : cases) {
+        PlotixGraph g;
+        colour(g);
+        auto* s = static_cast<CPointSeries*>(g.AddSeries(1, "pts", 0, 1, 0x00FFFF, 1));
+        s->m_shape = c.shape;
+        s->m_markerWidth = s->m_markerHeight = 9;
+        s->Append(5, 5, false);
+        const QImage img = paint(g);
+        const QRect around(s->PixelX(5) - 6, s->PixelY(5) - 6, 13, 13);
+        EXPECT_EQ(countColour(img, around, rgb(0x00FFFF)) > 0, c.paints) << c.shape;
+        // Painting the same point again leaves the picture as it was.
+        const QImage image0 = g.m_memDC.copy();
+        s->Draw(nullptr);
+        QPainter p(&g.m_memDC);
+        s->Draw(&p);
+        p.end();
+        EXPECT_EQ(image0, g.m_memDC) << c.shape;
+    }
+}
