@@ -238,20 +238,22 @@ void CBlockProtocol::status(const QString& text)
     host().setStatusText(text);
 }
 
+CBlockProtocol::CBlockProtocol()
+{
+    for (int c = block::kFirstCommand; c <= block::kLastCommand; ++c)
+        m_frames[static_cast<size_t>(c)] = block::buildFrame(c);
+}
+
 block::Frame& CBlockProtocol::row(int command)
 {
-    if (!m_framesBuilt) {
-        for (int c = block::kFirstCommand; c <= block::kLastCommand; ++c)
-            m_frames[static_cast<size_t>(c)] = block::buildFrame(c);
-        m_framesBuilt = true;
-    }
     const int c = (command >= block::kFirstCommand && command <= block::kLastCommand) ? command : 0;
     return m_frames[static_cast<size_t>(c)];
 }
 
 const block::Frame& CBlockProtocol::frame(int command) const
 {
-    return const_cast<CBlockProtocol*>(this)->row(command);
+    const int c = (command >= block::kFirstCommand && command <= block::kLastCommand) ? command : 0;
+    return m_frames[static_cast<size_t>(c)];
 }
 
 block::Frame& CBlockProtocol::prepare(int command, const FrameFields& fields)

@@ -152,6 +152,8 @@ public:
     static constexpr int kSubBlockRetries = 5;
     static constexpr int64_t kSpacingMs = 300;
 
+    CBlockProtocol();
+
     bool Attention(CComm& link);
     void SendSpaced(CComm& link, const block::Frame& frame);
     bool ReceiveItem(CComm& link, int command, std::span<uint8_t> destination);
@@ -180,8 +182,8 @@ private:
     static bool fitsReceiveBuffer(std::size_t replyBytes);
     static void status(const QString& text);
 
+    // Indexed by command number; row 0 stays empty.
     std::array<block::Frame, block::kLastCommand + 1> m_frames{};
-    bool m_framesBuilt = false;
     int m_command = 0;
     int64_t m_nextSend = 0;
     bool m_cancel = false;
