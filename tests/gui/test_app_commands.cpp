@@ -386,3 +386,121 @@ TEST_F(AppWithSim, BusyTransferRefusesCommandsAndHoldsTheClose)
     EXPECT_EQ(s.app->meter(), nullptr);
     EXPECT_TRUE(s.app->closing());
 }
+
+TEST_F(AppWithSim, FailedTransfersAreReportedAndLeaveTheMeterAsItWas)
+{
+    startSim(QStringLiteral("2930"));
+    Shell s;
+    connectShell(s, sim, 2);
+    sim.stop();  // the meter goes away while the window thinks it is connected
+    s.host.clear();
+    s.trigger(cmd::Receive);
+    ASSERT_FALSE(s.host.messages().isEmpty());
+    EXPECT_EQ(s.host.messages().last(), QStringLiteral("Parameter download failed"));
+    EXPECT_FALSE(s.app->meter()->parametersValid());
+    EXPECT_EQ(s.frame->windowTitle(), QStringLiteral("Pelion 2930 Flowmeter Interface"));
+    EXPECT_EQ(s.host.lastStatus(), QStringLiteral("Ready...."));
+
+    const QString acd = write2930Acd(testenv::freshDir(QStringLiteral("fail")) + QStringLiteral("/f.acd"), 1.25f);
+    s.host.clear();
+    s.host.answerYes();
+    s.host.queueOpenFile(acd);
+    s.trigger(cmd::Transmit);
+    ASSERT_FALSE(s.host.messages().isEmpty());
+    EXPECT_EQ(s.host.messages().last(), QStringLiteral("Parameter upload failed"));
+    EXPECT_FLOAT_EQ(flowScaling(s.app->meter()), 1.25f);
+
+    s.host.clear();
+    s.trigger(cmd::GetVersion);
+    ASSERT_FALSE(s.host.messages().isEmpty());
+    // The firmware was read while connecting; a fresh read is asked for.
+    EXPECT_TRUE(s.host.messages().last() == QStringLiteral("Unable to get Firmware version from flowmeter")
+                || s.host.messages().last().startsWith(QStringLiteral("Current Firmware Version is: ")))
+        << s.host.messages().last().toStdString();
+}
+
+TEST_F(AppWithSim, The3640AsksBeforeScopeModeAndOpensItsDialogs)
+{
+    startSim(QStringLiteral("3640"));
+    Shell s;
+    connectShell(s, sim, 1);
+    EXPECT_EQ(s.frame->windowTitle(), QStringLiteral("Pelion 3640 Flowmeter Interface"));
+    s.host.clear();
+    s.trigger(cmd::GetVersion);
+    ASSERT_EQ(s.host.messages().size(), 1);
+    EXPECT_TRUE(s.host.messages()[0].startsWith(QStringLiteral("Current Firmware Version is: ")))
+        << s.host.messages()[0].toStdString();
+
+    CMeter* opened = nullptr;
+    int scopeRuns = 0;
+    s.app->setCommandDialog(cmd::ScopeMode, [&](CMeter& m) { opened = &m; ++scopeRuns; });
+    s.host.clear();
+    s.host.answerNo();
+    s.trigger(cmd::ScopeMode);
+    ASSERT_EQ(s.host.questions().size(), 1);
+    EXPECT_TRUE(s.host.questions()[0].startsWith(QStringLiteral("The flowmeter parameters will be changed when scope mode is\nentered.")));
+    EXPECT_EQ(scopeRuns, 0);
+    s.host.answerYes();
+    s.trigger(cmd::ScopeMode);
+    EXPECT_EQ(scopeRuns, 1);
+    EXPECT_EQ(opened, s.app->meter());
+
+    // A dialog that is not part of this build says so.
+    s.host.clear();
+    s.trigger(cmd::PathVariables);
+    EXPECT_EQ(s.host.messages(), QStringList{"This function is not available in this build of Pelion32."});
+}
+
+TEST_F(AppWithSim, DspCommandsOfTheExtendedMenu)
+{
+    startSim(QStringLiteral("2930+"));
+    const QString start = testenv::freshDir(QStringLiteral("dsp"));
+    SetInteger(QStringLiteral("Application\\Menu"), QStringLiteral("flg"), 1, start + QStringLiteral("/Pelion32.set"));
+    Shell s(start);
+    EXPECT_FALSE(s.enabled(cmd::StopDsp));
+    connectShell(s, sim, 3);
+    s.host.clear();
+    s.trigger(cmd::StopDsp);
+    EXPECT_EQ(s.host.lastStatus(), QStringLiteral("DSP stop command confirmed"));
+    s.trigger(cmd::StartDsp);
+    EXPECT_EQ(s.host.lastStatus(), QStringLiteral("DSP start command confirmed"));
+    sim.stop();
+    s.host.clear();
+    s.trigger(cmd::StopDsp);
+    EXPECT_EQ(s.host.lastStatus(), QStringLiteral("DSP stop command not confirmed"));
+}
+
+TEST_F(AppWithSim, SetVolumeOpensItsDialogAndExitSavesUnsavedParameters)
+{
+    startSim(QStringLiteral("2930"));
+    Shell s;
+    int volumeRuns = 0;
+    s.app->setCommandDialog(cmd::SetVolume, [&](CMeter& m) {
+        EXPECT_TRUE(m.IsConnected());
+        ++volumeRuns;
+    });
+    // Enabled only when connected, as its menu item is.
+    EXPECT_FALSE(s.app->run(cmd::SetVolume));
+    EXPECT_EQ(volumeRuns, 0);
+    connectShell(s, sim, 2);
+    s.trigger(cmd::SetVolume);
+    EXPECT_EQ(volumeRuns, 1);
+
+    s.host.answerNo();
+    s.trigger(cmd::Receive);
+    ASSERT_TRUE(s.app->meter()->parametersValid());
+    s.app->meter()->setLastOperationSucceeded(true);
+
+    // Exit: the unsaved question, Save, then the window closes and the last file is kept.
+    const QString saved = s.start + QStringLiteral("/at-exit.cfg");
+    s.host.clear();
+    s.host.answerYes();
+    s.host.queueSaveFile(saved);
+    s.trigger(cmd::Exit);
+    EXPECT_FALSE(s.frame->isVisible());
+    EXPECT_EQ(s.host.questions(), QStringList{"The parameters have not been saved\nWould you like to save them now?"});
+    EXPECT_EQ(s.host.messages(), QStringList{"Parameters successfully Saved"});
+    EXPECT_TRUE(QFileInfo::exists(saved));
+    EXPECT_EQ(s.app->meter(), nullptr);
+    EXPECT_EQ(GetString(QStringLiteral("Application\\LastCfg"), QStringLiteral("path"), QString(), s.settings()), saved);
+}
