@@ -54,10 +54,9 @@ protected:
     {
         auto image = peer.device.params().image();
         std::vector<std::byte> copy(image.begin(), image.end());
-        for (int w = 0; w < words; ++w) {
-            const float v = start + w;
-            std::memcpy(copy.data() + 4 * (base + w), &v, 4);
-        }
+        ASSERT_LE(static_cast<size_t>(4 * (base + words)), copy.size());
+        for (int w = 0; w < words; ++w)
+            block::putFloat(reinterpret_cast<uint8_t*>(&copy.at(static_cast<size_t>(4 * (base + w)))), start + w);
         peer.device.params().setImage(copy);
     }
 
