@@ -217,6 +217,8 @@ TEST_F(Cli2930, FaultsFailTheReceiveAndWriteNothing)
         {"badcrc@4", false},
         {"truncate@2", false},
         {"wrongslave@5", false},
+        {"delay=100@3", false},
+        {"delay=3000", true},     // every reply comes after its time-out
         {"exception", true},
         {"drop", true},
         {"close", true},
@@ -249,6 +251,17 @@ TEST_F(Cli2930, FaultAfterConnectingNamesTheBlock)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("Parameter retrieval failed at register index 125")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(path("x.acd")));
+}
+
+TEST_F(Cli2930, AFailedPollIsReportedAndPollingGoesOn)
+{
+    // Requests 1 and 2 verify the connection (and its retry is not needed);
+    // the five attempts of the first poll's first block all meet exceptions.
+    ASSERT_TRUE(start("2930", true, {"--faults", "exception@2,exception@3,exception@4,exception@5,exception@6"}));
+    const CliRun r = pelion(QStringList{"poll"} + link() + QStringList{"--json", "--count", "2", "--interval", "0"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("poll 1 failed: Communication Error ID = 0")) << r.err.toStdString();
+    EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts).size(), 1);
 }
 
 TEST_F(Cli2930, TrafficLogHidesThePrivilegedKey)
