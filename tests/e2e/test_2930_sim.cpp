@@ -296,6 +296,76 @@ TEST_P(Meter2930Sim, PollFillsLiveDataFromTheMeter)
     EXPECT_NEAR(vsound, 4860.0f, 30.0f);
 }
 
+TEST_P(Meter2930Sim, BlocksMeterInfoAndSectionVolume)
+{
+    const Variant s = GetParam();
+    Rig rig(s.link, s.plus);
+    ASSERT_TRUE(rig.start()) << rig.sim().error().toStdString();
+    C2930MB* meter = rig.connect();
+    ASSERT_TRUE(meter);
+
+    // Ethernet block: IP address, mask, gateway, pulse/burst mode.
+    const uint32_t eth[3] = {0xC0A80005, 0xFFFFFF00, 0xC0A80001};
+    ASSERT_TRUE(meter->WriteEthernetBlock(eth, sizeof eth));
+    uint32_t back[4] = {};
+    ASSERT_TRUE(meter->ReadEthernetBlock(back, sizeof back));
+    EXPECT_EQ(back[0], eth[0]);
+    EXPECT_EQ(back[1], eth[1]);
+    EXPECT_EQ(back[2], eth[2]);
+    EXPECT_EQ(back[3], 0u);
+    int32_t ids[2] = {};
+    ASSERT_TRUE(meter->ReadIdBlock(ids, sizeof ids));
+    EXPECT_EQ(ids[0], 1);
+
+    MeterInfo info{};
+    ASSERT_TRUE(meter->GetMeterInfo(&info, sizeof info, true));
+    EXPECT_FLOAT_EQ(info.Firmware, s.plus ? 4.05f : 3.12f);
+    EXPECT_EQ(info.IPAddress, eth[0]);
+    EXPECT_EQ(info.HostID, 1);
+
+    // A section's volume written on its own restarts the live total there.
+    ASSERT_TRUE(meter->SetSectionVolume(0, 500.0f));
+    ASSERT_TRUE(meter->Poll(false));
+    EXPECT_NEAR(meter->GetSectionVolume(0), 500.0f, 1.0f);
+}
+
+TEST_P(Meter2930Sim, PlusBlockAndDspCommands)
+{
+    const Variant s = GetParam();
+    Rig rig(s.link, s.plus);
+    ASSERT_TRUE(rig.start()) << rig.sim().error().toStdString();
+    C2930MB* meter = rig.connect();
+    ASSERT_TRUE(meter);
+    if (!s.plus) {
+        // A 2930 has neither: nothing is sent.
+        PlusParams p{};
+        EXPECT_FALSE(meter->HasPlusFeatures());
+        EXPECT_FALSE(meter->StopDsp());
+        EXPECT_FALSE(meter->StartDsp());
+        EXPECT_FALSE(meter->ReadPlusBlock(&p, sizeof p));
+        EXPECT_FALSE(rig.sim().stderrText().contains("dsp:"));
+        return;
+    }
+    PlusParams plus{};
+    ASSERT_TRUE(meter->GetPlusParams(&plus, sizeof plus, true));
+    EXPECT_EQ(plus.Permission, 1);
+    EXPECT_EQ(plus.FineAdjust4mA[3], 10922);
+    plus.IntervalHours = 3;
+    plus.DatalogSwitch = 1;
+    plus.Permission = 77;
+    ASSERT_TRUE(meter->SetPlusParams(&plus, sizeof plus, true));
+    PlusParams block{};
+    ASSERT_TRUE(meter->ReadPlusBlock(&block, sizeof block));
+    EXPECT_EQ(block.IntervalHours, 3);
+    EXPECT_EQ(block.DatalogSwitch, 1);
+    EXPECT_EQ(block.Permission, 1) << "the meter's permission word went back";
+
+    EXPECT_TRUE(meter->StopDsp());
+    EXPECT_TRUE(rig.sim().waitForStderr("dsp: stopped"));
+    EXPECT_TRUE(meter->StartDsp());
+    EXPECT_TRUE(rig.sim().waitForStderr("dsp: running"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sim, Meter2930Sim,
                          testing::Values(Variant{Link::Tcp, false}, Variant{Link::Rtu, false}, Variant{Link::Tcp, true},
                                          Variant{Link::Rtu, true}),
@@ -429,4 +499,27 @@ TEST(Fault2930SimTransfer, AFailedBlockOfAPlusSendRestartsTheDsp)
         << rig.host.messages().join(" | ").toStdString();
     EXPECT_TRUE(rig.sim().waitForStderr("dsp: running"));
     EXPECT_FALSE(rig.sim().stderrText().contains("dsp: parameters transferred"));
+}
+
+TEST(Fault2930SimTransfer, AnUnconfirmedDspCommandAnswersFalseAfterAFewTries)
+{
+    Rig rig(Link::Tcp, true);
+    // A meter that expects another key refuses every privileged command.
+    ASSERT_TRUE(rig.start({"--key", "ZZZZ"})) << rig.sim().error().toStdString();
+    C2930MB* meter = rig.connect();
+    ASSERT_TRUE(meter);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(meter->StopDsp());
+    EXPECT_FALSE(meter->StartDsp());
+    EXPECT_LT(t.elapsed(), 60000) << "bounded repeats";
+    EXPECT_FALSE(rig.sim().stderrText().contains("dsp:"));
+    uint32_t ip = 0;
+    EXPECT_TRUE(meter->GetIPAddress(ip)) << "the link still works";
+
+    // A full send whose DSP commands are never confirmed fails and says so.
+    const qsizetype before = rig.host.messages().size();
+    EXPECT_FALSE(meter->SendAll());
+    EXPECT_GT(rig.host.messages().size(), before) << rig.host.messages().join(" | ").toStdString();
+    EXPECT_FALSE(rig.sim().stderrText().contains("dsp:"));
 }
