@@ -1,5 +1,6 @@
 #include "meter/c2930mb.h"
 
+#include "app/file_utils.h"
 #include "link/comm.h"
 #include "link/comm_center.h"
 #include "meter/register_protocol.h"
@@ -81,17 +82,6 @@ int clockCodeOf(float sysClock) { return sysClock == 10.0f ? 0 : sysClock == 5.0
 int outputCodeOf(float scale) { return scale == 1.0f ? 0 : scale == 0.5f ? 1 : 2; }
 float sysClockOf(int code) { return code == 0 ? 10.0f : code == 1 ? 5.0f : 2.0f; }
 float outputScaleOf(int code) { return code == 0 ? 1.0f : code == 1 ? 0.5f : 0.25f; }
-
-// "%f" with the trailing zeros trimmed, keeping one digit after the point.
-QString trimmedNumber(double value)
-{
-    QString text = QString::asprintf("%f", value);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.append(QLatin1Char('0'));
-    return text;
-}
 
 // A bell-shaped scatter: c plus six differences of random integers below
 // 100·w, over 100.
@@ -417,7 +407,7 @@ bool C2930MB::GetFirmwareText(QString& text, bool fromMeter)
         m_params.setInfo(info);
         m_firmwareRead = true;
     }
-    text = trimmedNumber(m_params.info().Firmware);
+    text = NumberText(m_params.info().Firmware);
     return true;
 }
 
