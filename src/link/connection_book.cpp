@@ -2,6 +2,7 @@
 #include "app/inistore.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 const QString kCountGroup = QStringLiteral("Connections\\Connection");
@@ -16,7 +17,7 @@ QString BookSection(int number) { return QStringLiteral("Connections\\C-%1").arg
 int ConnectionBook::count(int defaultCount) const
 {
     const int n = GetInteger(kCountGroup, kCountKey, defaultCount, m_file);
-    return n < 0 ? 0 : n;
+    return std::clamp(n, 0, kMaxEntries);
 }
 
 BookEntry ConnectionBook::entry(int number) const
@@ -45,6 +46,8 @@ std::vector<BookEntry> ConnectionBook::listed() const
 int ConnectionBook::add(const QString& name, const QString& phone)
 {
     const int number = count(0) + 1;
+    if (number > kMaxEntries)
+        return 0;
     SetInteger(kCountGroup, kCountKey, number, m_file);
     store(number, name, phone);
     return number;

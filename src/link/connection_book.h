@@ -16,6 +16,11 @@ struct BookEntry {
 
 class ConnectionBook {
 public:
+    // The settings file is outside input: a count beyond this is read as
+    // this many, so a damaged file cannot make the dialog walk billions of
+    // entries, and the book grows no further.
+    static constexpr int kMaxEntries = 256;
+
     explicit ConnectionBook(QString settingsFile) : m_file(std::move(settingsFile)) {}
 
     // Stored count; `defaultCount` when the key is missing (listing and
@@ -26,7 +31,7 @@ public:
     // what the "Connect To:" list shows.
     std::vector<BookEntry> listed() const;
 
-    // Appends an entry; gives its number.
+    // Appends an entry; gives its number, or 0 when the book is full.
     int add(const QString& name, const QString& phone);
     // Rewrites entry `number` (its parfile is written empty).
     void store(int number, const QString& name, const QString& phone);

@@ -75,8 +75,12 @@ void CPhoneDlg::accept()
         ConnectionBook book(m_file);
         if (m_editExisting)
             book.store(m_entryNumber, m_site->text(), phone);
-        else
-            m_entryNumber = book.add(m_site->text(), phone);
+        else if (const int added = book.add(m_site->text(), phone); added > 0)
+            m_entryNumber = added;
+        else {
+            host().message(QStringLiteral("The connection book is full (%1 entries).").arg(ConnectionBook::kMaxEntries));
+            return;
+        }
     }
     QDialog::accept();
 }

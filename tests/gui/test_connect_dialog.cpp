@@ -116,6 +116,26 @@ TEST(ConnectionBook, RemoveShiftsLaterEntriesDownIncludingTheFirst)
     EXPECT_EQ(book.listed()[0].name, QStringLiteral("B"));
 }
 
+TEST(ConnectionBook, ADamagedCountIsBounded)
+{
+    const QString file = freshSettings();
+    SetInteger(QStringLiteral("Connections\\Connection"), QStringLiteral("count"), 2000000000, file);
+    SetString(BookSection(2), QStringLiteral("nam"), QStringLiteral("Two"), file);
+    SetString(BookSection(2), QStringLiteral("phone"), QStringLiteral("222"), file);
+    ConnectionBook book(file);
+    EXPECT_EQ(book.count(1), ConnectionBook::kMaxEntries);
+    ASSERT_EQ(book.listed().size(), 1u);
+    EXPECT_EQ(book.listed()[0].number, 2);
+    EXPECT_EQ(book.add(QStringLiteral("More"), QStringLiteral("1")), 0);
+    EXPECT_TRUE(book.remove(2));
+    EXPECT_EQ(book.count(1), ConnectionBook::kMaxEntries - 1);
+
+    SetInteger(QStringLiteral("Connections\\Connection"), QStringLiteral("count"), -5, file);
+    EXPECT_EQ(book.count(1), 0);
+    EXPECT_TRUE(book.listed().empty());
+    EXPECT_EQ(book.add(QStringLiteral("First"), QStringLiteral("1")), 1);
+}
+
 TEST(ConnectionBook, DialCharactersAndAddresses)
 {
     struct Case { const char* phone; bool ok; };
