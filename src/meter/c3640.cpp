@@ -3,6 +3,7 @@
 #include "link/comm.h"
 #include "link/comm_center.h"
 #include "params/binary_param_file.h"
+#include "params/param_printout.h"
 #include "params/text_param_file.h"
 #include "platform/host.h"
 #include "platform/pump.h"
@@ -797,4 +798,9 @@ bool C3640::ReadTextFile(const QString& path)
     m_lastOpOk = false;
     m_readOnNextGet = false;
     return true;
+}
+
+bool C3640::PrintParameters(const QString& title)
+{
+    return printParameters(m_params, ModelCode::M3640, title);
 }

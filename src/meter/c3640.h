@@ -57,6 +57,7 @@ public:
     bool SaveBinary(const QString& path, int64_t offset) override;
     bool WriteTextFile(const QString& path) override;
     bool ReadTextFile(const QString& path) override;
+    bool PrintParameters(const QString& title) override;
     bool Poll(bool simulate) override;
     bool IsSectionStatusValid(int section) override;
     bool IsSectionFailed(int section) override;

@@ -6,6 +6,7 @@
 #include "common/scripted_host.h"
 #include "common/test_env.h"
 #include "params/binary_param_file.h"
+#include "params/param_printout.h"
 #include "link/comm.h"
 #include "link/comm_center.h"
 #include "platform/tick_clock.h"
@@ -603,6 +604,37 @@ TEST(C3640Files, BinaryAndTextFilesRoundTrip)
     EXPECT_EQ(ui.messages(), QStringList{"Parameter file is not for this model type"});
     EXPECT_FALSE(refuses.parametersValid());
     EXPECT_EQ(refuses.params().system().RepRate, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(C3640Files, PrintsTheMetersOwnVariant)
+{
+    struct Printer : ParameterPrinter {
+        bool print(const ParameterSet& set, ModelCode model, const QString& title) override
+        {
+            models.push_back(model);
+            titles << title;
+            repRate = set.system().RepRate;
+            return true;
+        }
+        std::vector<ModelCode> models;
+        QStringList titles;
+        int repRate = 0;
+    } printer;
+    ScriptedHost ui;
+    CCommCenter center;
+    C3640 meter(&center);
+    EXPECT_FALSE(meter.PrintParameters(QStringLiteral("plant.cfg"))) << "no printer installed";
+    setParameterPrinter(&printer);
+    EXPECT_TRUE(meter.PrintParameters(QStringLiteral("plant.cfg")));
+    setParameterPrinter(nullptr);
+    ASSERT_EQ(printer.models.size(), 1u);
+    EXPECT_EQ(printer.models[0], ModelCode::M3640);
+    EXPECT_EQ(printer.titles, QStringList{"plant.cfg"});
+    EXPECT_EQ(printer.repRate, 2);
 }
 
 } // namespace
