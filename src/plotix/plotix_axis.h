@@ -66,6 +66,8 @@ public:
     void SetMinMax(double a, double b);
     void SetRange(double lo, double hi);
     int ValueToPixel(double v);
+    // The same pixel without asking a Real-Time axis to scroll.
+    int ValueToPixelQuiet(double v) const { return FromOffset(Mapper().Offset(v)); }
     double PixelToValue(int px) const;
     int TickPixel(int i);
     void UpdateTicks();

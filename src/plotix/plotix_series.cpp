@@ -130,6 +130,14 @@ ValueRange CSeries::YRange() const
 int CSeries::PixelX(double x) const { return m_pXAxis->ValueToPixel(x); }
 int CSeries::PixelY(double y) const { return m_pYAxis->ValueToPixel(y); }
 
+QPoint CSeries::PixelOf(std::size_t i) const
+{
+    const DataPoint& p = m_points[i];
+    if (i + 1 == m_points.size())
+        return {PixelX(p.x), PixelY(p.y)};
+    return {m_pXAxis->ValueToPixelQuiet(p.x), m_pYAxis->ValueToPixelQuiet(p.y)};
+}
+
 void CSeries::Append(double x, double y, bool paintNow)
 {
     m_points.push_back({x, y});

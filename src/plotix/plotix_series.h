@@ -77,6 +77,10 @@ public:
     ValueRange YRange() const;
     int PixelX(double x) const;
     int PixelY(double y) const;
+    // The pixel of point i. Only the newest point may ask a Real-Time axis
+    // to scroll: the window follows the latest data, and older points that
+    // fell off its start must not pull it back on every repaint.
+    QPoint PixelOf(std::size_t i) const;
 
     PointBuffer m_points;
     int m_drawn = 0;

@@ -55,12 +55,15 @@ void CLineSeries::buildPolyline(QPolygon& out) const
     const AxisMapper mx = m_pXAxis->Mapper(), my = m_pYAxis->Mapper();
     CAxis& ax = *m_pXAxis;
     CAxis& ay = *m_pYAxis;
+    const DataPoint* newest = n ? &m_points[n - 1] : nullptr;
     auto pixel = [&](const DataPoint& p) {
         const int dx = mx.Offset(p.x), dy = my.Offset(p.y);
-        if ((dx > mx.len || dx < 0) && std::isfinite(p.x))
-            ax.RequestScroll(dx, p.x);
-        if ((dy > my.len || dy < 0) && std::isfinite(p.y))
-            ay.RequestScroll(dy, p.y);
+        if (&p == newest) {
+            if ((dx > mx.len || dx < 0) && std::isfinite(p.x))
+                ax.RequestScroll(dx, p.x);
+            if ((dy > my.len || dy < 0) && std::isfinite(p.y))
+                ay.RequestScroll(dy, p.y);
+        }
         return QPoint(ax.FromOffset(dx), ay.FromOffset(dy));
     };
 
@@ -143,10 +146,8 @@ void CLineSeries::Draw(QPainter* dc)
     const int from = std::max(0, m_drawn);
     QPolygon pts;
     pts.reserve(count - from);
-    for (int i = from; i < count; ++i) {
-        const DataPoint& p = m_points[static_cast<std::size_t>(i)];
-        pts.append(QPoint(PixelX(p.x), PixelY(p.y)));
-    }
+    for (int i = from; i < count; ++i)
+        pts.append(PixelOf(static_cast<std::size_t>(i)));
     dc->drawPolyline(pts);
     m_drawn = count - 1;
     endPaint(dc);
@@ -220,9 +221,8 @@ void CPointSeries::drawMarkers(QPainter* dc, int from, int to)
     dc->setBrush(ToQColor(m_color));
     const int hw = m_markerWidth / 2, hh = m_markerHeight / 2;
     for (int i = from; i < to; ++i) {
-        const DataPoint& p = m_points[static_cast<std::size_t>(i)];
-        const int px = PixelX(p.x), py = PixelY(p.y);
-        drawMarker(dc, {px - hw, py - hh, px + hw, py + hh});
+        const QPoint c = PixelOf(static_cast<std::size_t>(i));
+        drawMarker(dc, {c.x() - hw, c.y() - hh, c.x() + hw, c.y() + hh});
     }
     endPaint(dc);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QLabel>
 #include <QSignalSpy>
@@ -306,4 +307,30 @@ TEST_F(PlotixControl, WindowPropertiesAndThePropertyPage)
     EXPECT_TRUE(labels.contains("Chart Title"));
     EXPECT_TRUE(labels.contains("Border Style"));
     dialogs[0]->close();
+}
+
+TEST_F(PlotixControl, RealTimeWindowScrollsToTheNewestPoint)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const double today = QDate(1899, 12, 30).daysTo(now.date()) + now.time().msecsSinceStartOfDay() / 86400000.0;
+    // Points only: an older point left of the window would ask to scroll
+    // back at the next full repaint.
+    addSeries(1, "Total Flow", 0, 1, 0x004F6F, 0);
+    host.put(DISPID_AxisType, I(0), I(3));
+    host.put(DISPID_PanEnable, B(true));
+    host.call(DISPID_RedrawGraph);
+    shot();
+    const double min0 = host.get(DISPID_AxisMin, {I(0)}).toDouble();
+    const double max0 = host.get(DISPID_AxisMax, {I(0)}).toDouble();
+    EXPECT_NEAR(min0, today, 2.0 / 1440) << "anchored at the current minute";
+    const double span = max0 - min0;
+    EXPECT_GT(span, 5.0 / 1440);
+
+    addPoint(0, max0 + 1.0 / 24, 2);  // an hour past the window
+    EXPECT_FALSE(host.get(DISPID_PanEnable).toBool()) << "a live graph stops panning";
+    host.call(DISPID_UpdateCtrl);
+    shot();
+    EXPECT_NEAR(host.get(DISPID_AxisMax, {I(0)}).toDouble(), max0 + 1.0 / 24, 1e-6);
+    EXPECT_NEAR(host.get(DISPID_AxisMax, {I(0)}).toDouble() - host.get(DISPID_AxisMin, {I(0)}).toDouble(), span, 1e-6);
+    EXPECT_FALSE(host.get(DISPID_AxisLabel, {I(0)}).toString().empty()) << "titled with the newest point's time";
 }

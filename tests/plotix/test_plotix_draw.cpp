@@ -356,3 +356,36 @@ TEST(PlotixDraw, MarkerShapes)
         EXPECT_EQ(image0, g.m_memDC) << c.shape;
     }
 }
+
+TEST(PlotixDraw, LiveWindowFollowsTheNewestPointAndStaysPut)
+{
+    const double start = 45000.5;
+    SetOleNowSource([=] { return start; });
+    PlotixGraph g;
+    g.m_bHasRealTimeAxis = true;
+    CAxis& x = *g.m_axes[0];
+    x.SetType(3);
+    CSeries* s = g.AddSeries(0, "live", 0, 1, 0xFFFFFF, 1);
+    paint(g);
+    const double span = x.m_max - x.m_min;
+    ASSERT_GT(span, 0);
+    // An hour of points, one a second: most now lie before the window.
+    for (int i = 0; i < 3600; ++i)
+        s->Append(start + i / 86400.0, i % 10, true);
+    g.RequestRepaint();
+    paint(g);
+    const double newest = start + 3599 / 86400.0;
+    EXPECT_NEAR(x.m_max, newest, 1e-9);
+    for (int i = 0; i < 3; ++i) {
+        g.RequestRepaint();
+        paint(g);
+        EXPECT_NEAR(x.m_max, newest, 1e-9) << "repaint " << i;
+        EXPECT_NEAR(x.m_max - x.m_min, span, 1e-9);
+    }
+    // The next point a second later moves the window by that second.
+    s->Append(newest + 1 / 86400.0, 3, true);
+    g.RequestRepaint();
+    paint(g);
+    EXPECT_NEAR(x.m_max, newest + 1 / 86400.0, 1e-9);
+    SetOleNowSource({});
+}
