@@ -2,6 +2,8 @@
 
 #include "sim/sim_modbus.h"
 
+#include <QStringList>
+
 namespace sim2930 {
 namespace {
 
@@ -173,6 +175,23 @@ void Device::misaddress(QByteArray& reply) const
     reply[0] = char(other(uint8_t(reply[0])));
     reply.chop(2);
     simmb::appendCrc(reply);
+}
+
+QString Device::describe(QByteArrayView request) const
+{
+    QByteArray shown = request.toByteArray();
+    // The key of a privileged command follows the function code.
+    const qsizetype fnAt = m_link == sim::LinkKind::Tcp ? 7 : 1;
+    if (shown.size() >= fnAt + 1 + 4) {
+        const uint8_t fn = uint8_t(shown[fnAt]);
+        if (fn == kTransferToDsp || fn == kStopDsp || fn == kStartDsp) {
+            QStringList parts = QString::fromLatin1(shown.toHex(' ')).split(u' ');
+            for (qsizetype i = fnAt + 1; i < fnAt + 5; ++i)
+                parts[i] = QStringLiteral("**");
+            return parts.join(u' ');
+        }
+    }
+    return QString::fromLatin1(shown.toHex(' '));
 }
 
 QByteArray Device::handle(QByteArrayView pdu)

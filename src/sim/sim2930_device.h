@@ -49,6 +49,7 @@ public:
     QByteArray exceptionReply(QByteArrayView request) const override;
     void corruptCheck(QByteArray& reply) const override;
     void misaddress(QByteArray& reply) const override;
+    QString describe(QByteArrayView request) const override;
 
 private:
     struct Envelope {

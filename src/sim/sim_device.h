@@ -64,6 +64,12 @@ public:
     virtual QByteArray exceptionReply(QByteArrayView request) const = 0;
     virtual void corruptCheck(QByteArray& reply) const = 0;
     virtual void misaddress(QByteArray& reply) const = 0;
+
+    // The request as the -v log shows it: hex, with secrets (a key) masked.
+    virtual QString describe(QByteArrayView request) const
+    {
+        return QString::fromLatin1(request.toByteArray().toHex(' '));
+    }
 };
 
 }

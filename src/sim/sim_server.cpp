@@ -50,7 +50,7 @@ void Session::process()
         }
         case FrameScan::Garbage:
             if (m_ctx.log)
-                m_ctx.log(QStringLiteral("unusable bytes: %1").arg(QString::fromLatin1(m_pending.toHex(' '))));
+                m_ctx.log(QStringLiteral("unusable bytes: %1").arg(m_ctx.device->describe(m_pending)));
             if (m_stream) {
                 m_pending.clear();
                 emit closeRequested();
@@ -59,6 +59,11 @@ void Session::process()
             m_pending.remove(0, std::clamp<qsizetype>(scan.length, 1, m_pending.size()));
             continue;
         case FrameScan::UntilIdle:
+            if (m_pending.size() > kMaxPending) {
+                // Far beyond any request: a stream of noise, not a frame.
+                m_pending.clear();
+                return;
+            }
             m_waitingForIdle = true;
             m_idle.start(kIdleEndMs);
             return;
@@ -81,7 +86,7 @@ void Session::onIdle()
         serveRequest(request, m_firstByteMs);
     } else {
         if (m_ctx.log)
-            m_ctx.log(QStringLiteral("dropped an incomplete request: %1").arg(QString::fromLatin1(m_pending.toHex(' '))));
+            m_ctx.log(QStringLiteral("dropped an incomplete request: %1").arg(m_ctx.device->describe(m_pending)));
         m_pending.clear();
     }
     m_waitingForIdle = false;
@@ -92,7 +97,7 @@ void Session::serveRequest(const QByteArray& request, double arrivalMs)
     const FaultAction fault = m_ctx.faults->next();
     const int64_t number = m_ctx.faults->requestCount();
     if (m_ctx.log)
-        m_ctx.log(QStringLiteral("request %1: %2").arg(number).arg(QString::fromLatin1(request.toHex(' '))));
+        m_ctx.log(QStringLiteral("request %1: %2").arg(number).arg(m_ctx.device->describe(request)));
     if (fault.any() && m_ctx.log)
         m_ctx.log(QStringLiteral("request %1: fault %2").arg(number).arg(fault.describe()));
 

@@ -45,6 +45,8 @@ public:
     // length, and to discard a request that never completed.
     static constexpr int kIdleEndMs = 20;
     static constexpr int kStaleMs = 500;
+    // No request is longer; bytes beyond it without a pause are dropped.
+    static constexpr qsizetype kMaxPending = 1024;
 
 signals:
     // The connection should be closed (close fault or garbage on TCP).

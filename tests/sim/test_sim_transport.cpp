@@ -181,7 +181,7 @@ TEST(SimTransport, PacedRepliesTakeTheirWireTime)
 TEST(SimTransport, DspStateIsShownOnStderr)
 {
     SimProcess sim;
-    ASSERT_TRUE(sim.startTcp("2930+")) << sim.error().toStdString();
+    ASSERT_TRUE(sim.startTcp("2930+", {"-v"})) << sim.error().toStdString();
     QTcpSocket s;
     ASSERT_TRUE(connectTo(s, sim));
     const QByteArray key = modbus::kDefaultPrivilegedKey;
@@ -198,6 +198,9 @@ TEST(SimTransport, DspStateIsShownOnStderr)
     EXPECT_GE(stop, 0);
     EXPECT_GT(transfer, stop);
     EXPECT_GT(run, transfer);
+    // The request log shows the commands but never the key.
+    EXPECT_TRUE(err.contains("01 1b ** ** ** **")) << err.toStdString();
+    EXPECT_FALSE(err.contains(QString::fromLatin1(key.toHex(' ')))) << err.toStdString();
 }
 
 TEST(SimTransport, ExitCodesAndMessagesForBadStarts)
