@@ -29,6 +29,9 @@ int main(int argc, char** argv)
 
         frame.show();
         frame.setTitle(QString::fromLatin1(CPelion32App::kIdleTitle));
+        if (!controller.dataFolderReady())
+            qtHost.message(QStringLiteral("Unable to create the data folder\n%1/Data\n\nLogged data cannot be stored.")
+                               .arg(controller.startFolder()));
         rc = QApplication::exec();
 
         setParameterPrinter(nullptr);

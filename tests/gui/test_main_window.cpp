@@ -6,6 +6,7 @@
 #include "app/child_view_window.h"
 #include "app/inistore.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -41,6 +42,17 @@ TEST(MainWindow, FirstStartInAnEmptyFolder)
     EXPECT_TRUE(s.close());
     EXPECT_EQ(GetString(QStringLiteral("Application\\LastCfg"), QStringLiteral("path"), QString(), s.settings()),
               s.start + QStringLiteral("/Default.cfg"));
+}
+
+TEST(MainWindow, StartUpNoticesADataFolderThatCannotBeMade)
+{
+    const QString start = testenv::freshDir(QStringLiteral("nodata"));
+    QFile blocker(start + QStringLiteral("/Data"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    CPelion32App app(start);
+    EXPECT_FALSE(app.dataFolderReady());
+    EXPECT_TRUE(CPelion32App(testenv::freshDir(QStringLiteral("data"))).dataFolderReady());
 }
 
 TEST(MainWindow, MenuVariantFollowsTheSetting)
