@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QStatusTipEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -174,6 +175,16 @@ void CMainFrame::focusInEvent(QFocusEvent* event)
 {
     QMainWindow::focusInEvent(event);
     m_view->setFocus();
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    // Menu items carry no prompt; leaving one shows the idle text again.
+    if (event->type() == QEvent::StatusTip && static_cast<QStatusTipEvent*>(event)->tip().isEmpty()) {
+        statusBar()->showMessage(QStringLiteral("Ready."));
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void CMainFrame::storePlacement()

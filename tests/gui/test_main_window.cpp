@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStatusTipEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -39,6 +40,11 @@ TEST(MainWindow, FirstStartInAnEmptyFolder)
     EXPECT_EQ(s.frame->action(cmd::StartDsp), nullptr);
     EXPECT_EQ(s.frame->action(cmd::About)->text(), QStringLiteral("&About Pelion 32-Bit..."));
     EXPECT_FALSE(s.frame->view()->hasPicture());
+    // Hovering over menu items (which carry no prompt) leaves the idle text.
+    s.frame->statusBar()->showMessage(QStringLiteral("Receiving block 3"));
+    QStatusTipEvent tip{QString()};
+    QApplication::sendEvent(s.frame.get(), &tip);
+    EXPECT_EQ(s.frame->statusBar()->currentMessage(), QStringLiteral("Ready."));
     EXPECT_TRUE(s.close());
     EXPECT_EQ(GetString(QStringLiteral("Application\\LastCfg"), QStringLiteral("path"), QString(), s.settings()),
               s.start + QStringLiteral("/Default.cfg"));

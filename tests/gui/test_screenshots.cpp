@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTest>
@@ -42,6 +44,17 @@ TEST(Screenshots, MainWindowAndConnectionDialog)
     s.willChooseModel(2);
     s.trigger(cmd::ChangeModel);
     capture(s.frame.get(), QStringLiteral("main_window.png"));
+
+    // The Operate menu open over the window.
+    QMenu* operate = nullptr;
+    for (QAction* a : s.frame->menuBar()->actions())
+        if (a->text() == QStringLiteral("&Operate"))
+            operate = a->menu();
+    ASSERT_NE(operate, nullptr);
+    s.frame->menuBar()->setActiveAction(operate->menuAction());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(operate));
+    capture(s.frame.get(), QStringLiteral("main_window_menu.png"));
+    operate->close();
 
     // The dialog as a 2930's Connect opens it, switched to TCP/IP.
     ConnectionChoice given;
