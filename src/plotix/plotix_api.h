@@ -113,7 +113,19 @@ public:
     Type type() const { return m_type; }
     bool isEmpty() const { return m_type == Type::Empty; }
     bool toBool() const { return m_type == Type::Double ? m_double != 0.0 : m_int != 0; }
-    std::int32_t toInt() const { return m_type == Type::Double ? static_cast<std::int32_t>(m_double) : m_int; }
+    std::int32_t toInt() const
+    {
+        if (m_type != Type::Double)
+            return m_int;
+        // Truncated like a C cast, but defined for every double.
+        if (!(m_double == m_double))
+            return 0;
+        if (m_double >= 2147483647.0)
+            return 2147483647;
+        if (m_double <= -2147483648.0)
+            return -2147483647 - 1;
+        return static_cast<std::int32_t>(m_double);
+    }
     double toDouble() const { return m_type == Type::Double ? m_double : static_cast<double>(m_int); }
     ColorRef toColor() const { return static_cast<ColorRef>(m_int); }
     const std::string& toString() const { return m_string; }

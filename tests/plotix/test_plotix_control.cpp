@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <cmath>
+#include <random>
 
 using namespace plotix;
 
@@ -333,4 +335,35 @@ TEST_F(PlotixControl, RealTimeWindowScrollsToTheNewestPoint)
     EXPECT_NEAR(host.get(DISPID_AxisMax, {I(0)}).toDouble(), max0 + 1.0 / 24, 1e-6);
     EXPECT_NEAR(host.get(DISPID_AxisMax, {I(0)}).toDouble() - host.get(DISPID_AxisMin, {I(0)}).toDouble(), span, 1e-6);
     EXPECT_FALSE(host.get(DISPID_AxisLabel, {I(0)}).toString().empty()) << "titled with the newest point's time";
+}
+
+TEST_F(PlotixControl, SurvivesArbitraryCalls)
+{
+    // Every member with arguments of every kind, including extremes, then a
+    // paint: nothing may crash or hang, and the control keeps answering.
+    std::mt19937 rng(5);
+    const std::vector<Variant> pool = {
+        I(0), I(1), I(2), I(3), I(-1), I(4), I(32767), I(-32768), I(0x7FFFFFFF), D(NAN), D(HUGE_VAL), D(-HUGE_VAL),
+        D(3.4028234663852886e38), D(1e-300), D(0.5), D(46000.5), S(""), S("Flow"), B(true), C(0xFFFFFFFF),
+        A({}), A({1, 2, 3}), A({NAN, 1e300, -1e300}), Variant(),
+    };
+    std::uniform_int_distribution<int> dispid(0, 48), pick(0, static_cast<int>(pool.size()) - 1), count(0, 6),
+        kind(0, 2);
+    const InvokeKind kinds[] = {InvokeKind::Method, InvokeKind::PropertyGet, InvokeKind::PropertyPut};
+    for (int i = 0; i < 4; ++i)
+        addSeries(i % 2, "s", i, i + 1, 0xFF, static_cast<short>(i));
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<Variant> args(static_cast<std::size_t>(count(rng)));
+        for (auto& a : args)
+            a = pool[static_cast<std::size_t>(pick(rng))];
+        const int id = dispid(rng);
+        if (id == DISPID_MoveGraph || id == DISPID_Visibility)
+            continue;  // window placement is not what this exercises
+        Variant out;
+        host.invoke(id, kinds[kind(rng)], args, &out);
+        if (round % 1000 == 0)
+            shot();
+    }
+    shot();
+    EXPECT_EQ(host.call(DISPID_AddSeries, {I(0), S("after"), I(0), I(1), C(0), I(99)}).type(), Variant::Type::Int32);
 }
