@@ -7,6 +7,7 @@
 #include "common/sim_process.h"
 #include "link/comm_center.h"
 #include "meter/c2930mb.h"
+#include "meter/c2930p.h"
 #include "params/param_print_renderer.h"
 
 #include <QFile>
@@ -503,4 +504,36 @@ TEST_F(AppWithSim, SetVolumeOpensItsDialogAndExitSavesUnsavedParameters)
     EXPECT_TRUE(QFileInfo::exists(saved));
     EXPECT_EQ(s.app->meter(), nullptr);
     EXPECT_EQ(GetString(QStringLiteral("Application\\LastCfg"), QStringLiteral("path"), QString(), s.settings()), saved);
+}
+
+TEST_F(AppWithSim, A2930PlusComparesOnlyWith2930Files)
+{
+    startSim(QStringLiteral("2930+"));
+    Shell s;
+    connectShell(s, sim, 3);
+    const QString folder = testenv::freshDir(QStringLiteral("plusdelta"));
+    CCommCenter center;
+    C2930P plusFile(&center);
+    const QString plusPath = folder + QStringLiteral("/plus.acd");
+    ASSERT_TRUE(plusFile.SaveBinary(plusPath, 0));
+    s.host.clear();
+    s.host.queueOpenFile(plusPath);
+    s.trigger(cmd::ShowDifferences);
+    ASSERT_FALSE(s.host.messages().isEmpty());
+    EXPECT_EQ(s.host.messages().last(), QStringLiteral("Unable to load parameter file\n\nComparison cannot be performed"));
+
+    // A 2930 file is compared (the meter's set is received first).
+    const QString plain = write2930Acd(folder + QStringLiteral("/plain.acd"), 7.5f);
+    QStringList left;
+    s.host.clear();
+    s.host.queueOpenFile(plain);
+    gui::onNextModal([&](QDialog* d) {
+        auto* list = gui::child<QListWidget>(d, "localList");
+        for (int i = 0; i < list->count(); ++i)
+            left << list->item(i)->text();
+        gui::child<QPushButton>(d, "okButton")->click();
+    });
+    s.trigger(cmd::ShowDifferences);
+    EXPECT_TRUE(s.app->meter()->parametersValid());
+    EXPECT_TRUE(left.contains(QStringLiteral("System.FlowScale 7.500000"))) << left.join('|').toStdString();
 }
