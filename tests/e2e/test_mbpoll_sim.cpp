@@ -123,7 +123,7 @@ TEST_P(MbpollSim, ReadsLiveInputRegistersAndThePlusBlock)
     r = run({"-1", "-a", "1", "-t", "4:int", "-r", "997", "-c", "1"});
     EXPECT_EQ(r.values[997], "54672");
     // Another address gets no answer.
-    r = run({"-1", "-a", "2", "-t", "4", "-r", "1", "-c", "1"});
+    r = run({"-1", "-a", "2", "-o", "0.5", "-t", "4", "-r", "1", "-c", "1"});
     EXPECT_TRUE(r.values.empty()) << r.output.toStdString();
 }
 
