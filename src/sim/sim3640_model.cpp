@@ -35,6 +35,35 @@ QDateTime localOf(Instant t)
 
 } // namespace
 
+// The configuration a computation needs, read from the parameter set once.
+struct Measurement::Snapshot {
+    SystemParams sys;
+    std::array<SectionParams, kSections> sec;
+    std::array<PathParams, kPaths> path;
+    std::array<int, kPaths> owner;    // section of each path, -1 when none
+    std::array<int, kSections> paths; // paths per section
+};
+
+Measurement::Snapshot Measurement::snapshot() const
+{
+    Snapshot k;
+    k.sys = params().system();
+    for (int s = 0; s < kSections; ++s)
+        k.sec[static_cast<size_t>(s)] = sectionOf(params(), s);
+    k.paths.fill(0);
+    for (int p = 0; p < kPaths; ++p) {
+        k.path[static_cast<size_t>(p)] = params().record<PathParams>(p);
+        k.owner[static_cast<size_t>(p)] = -1;
+        for (int s = 0; s < kSections; ++s)
+            if (pathInMask(k.sec[static_cast<size_t>(s)].PathEnable, p)) {
+                k.owner[static_cast<size_t>(p)] = s;
+                ++k.paths[static_cast<size_t>(s)];
+                break;
+            }
+    }
+    return k;
+}
+
 Measurement::Measurement(const ParameterSet& params, Instant start) : m_params(&params), m_start(start)
 {
     for (int s = 0; s < kSections; ++s) {
@@ -45,24 +74,29 @@ Measurement::Measurement(const ParameterSet& params, Instant start) : m_params(&
 
 int Measurement::sectionOfPath(int path) const
 {
-    for (int s = 0; s < kSections; ++s)
-        if (pathInMask(sectionOf(params(), s).PathEnable, path) && path >= 0 && path < kPaths)
-            return s;
-    return -1;
+    if (path < 0 || path >= kPaths)
+        return -1;
+    return snapshot().owner[static_cast<size_t>(path)];
 }
 
 bool Measurement::pathInUse(int path) const { return sectionOfPath(path) >= 0; }
 
-float Measurement::soundVelocity(Instant t) const
+float Measurement::soundVelocity(Instant t) const { return soundVelocity(snapshot(), t); }
+
+float Measurement::soundVelocity(const Snapshot& k, Instant t)
 {
-    const bool metric = params().system().EnglishMetric != 0;
-    const double base = metric ? 1481.0 : 4859.0;
+    const double base = k.sys.EnglishMetric != 0 ? 1481.0 : 4859.0;
     return static_cast<float>(base * (1.0 + 0.0015 * std::sin(kTwoPi * t / 5400.0)));
 }
 
 float Measurement::pathVelocity(int path, Instant t) const
 {
-    const int s = sectionOfPath(path);
+    return path >= 0 && path < kPaths ? pathVelocity(snapshot(), path, t) : 0.0f;
+}
+
+float Measurement::pathVelocity(const Snapshot& k, int path, Instant t)
+{
+    const int s = k.owner[static_cast<size_t>(path)];
     if (s < 0)
         return 0.0f;
     const double base = 2.0 + 0.4 * std::sin(kTwoPi * t / 3600.0 + s) + 0.15 * std::sin(kTwoPi * t / 217.0 + 1.3 * s);
@@ -72,34 +106,38 @@ float Measurement::pathVelocity(int path, Instant t) const
 
 float Measurement::sectionFlow(int section, Instant t) const
 {
-    const SectionParams sp = sectionOf(params(), section);
+    return section >= 0 && section < kSections ? sectionFlow(snapshot(), section, t) : 0.0f;
+}
+
+float Measurement::sectionFlow(const Snapshot& k, int section, Instant t)
+{
+    const SectionParams& sp = k.sec[static_cast<size_t>(section)];
     double sum = 0;
     int n = 0;
     for (int p = 0; p < kPaths; ++p)
-        if (sectionOfPath(p) == section) {
-            sum += pathVelocity(p, t);
+        if (k.owner[static_cast<size_t>(p)] == section) {
+            sum += pathVelocity(k, p, t);
             ++n;
         }
     if (n == 0)
         return 0.0f;
     const float area = finitePositive(sp.PipeArea) ? sp.PipeArea : 1.0f;
-    const float scale = std::isfinite(params().system().FlowScaling) ? params().system().FlowScaling : 1.0f;
+    const float scale = std::isfinite(k.sys.FlowScaling) ? k.sys.FlowScaling : 1.0f;
     return static_cast<float>(area * (sum / n) * scale);
 }
 
 double Measurement::volumeAt(int section, Instant t) const
 {
-    if (section < 0 || section >= kSections)
-        return 0.0;
-    const SectionParams sp = sectionOf(params(), section);
-    bool used = false;
-    for (int p = 0; p < kPaths; ++p)
-        used = used || sectionOfPath(p) == section;
-    if (!used)
+    return section >= 0 && section < kSections ? volumeAt(snapshot(), section, t) : 0.0;
+}
+
+double Measurement::volumeAt(const Snapshot& k, int section, Instant t) const
+{
+    const SectionParams& sp = k.sec[static_cast<size_t>(section)];
+    if (k.paths[static_cast<size_t>(section)] == 0)
         return m_volumeOffset[section];
     const float area = finitePositive(sp.PipeArea) ? sp.PipeArea : 1.0f;
-    const float vs = params().system().VolScaling;
-    const double volScale = finitePositive(vs) ? vs : 1.0;
+    const double volScale = finitePositive(k.sys.VolScaling) ? k.sys.VolScaling : 1.0;
     // the mean flow of the velocity model, so the total only ever grows
     const double meanFlow = area * 2.0 * 0.95;
     return m_volumeOffset[section] + meanFlow * (t - m_start) / volScale;
@@ -119,9 +157,14 @@ void Measurement::setSectionVolume(int section, float value, Instant t)
 
 float Measurement::sectionLevel(int section, Instant t) const
 {
-    const SectionParams sp = sectionOf(params(), section);
-    if (params().system().PipeOC == 1)
+    return section >= 0 && section < kSections ? sectionLevel(snapshot(), section, t) : 0.0f;
+}
+
+float Measurement::sectionLevel(const Snapshot& k, int section, Instant t)
+{
+    if (k.sys.PipeOC == 1)
         return static_cast<float>(1.5 + 0.3 * std::sin(kTwoPi * t / 7200.0 + section));
+    const SectionParams& sp = k.sec[static_cast<size_t>(section)];
     const int layers = std::clamp(sp.Layers, 1, LayerCount);
     const float top = sp.LayerElevation[layers - 1];
     return std::isfinite(top) ? top : 0.0f;
@@ -134,20 +177,19 @@ float Measurement::sectionTemperature(int section, Instant t) const
 
 LiveItem Measurement::liveAt(Instant t) const
 {
+    const Snapshot k = snapshot();
     LiveItem w{};
-    const bool openChannel = params().system().PipeOC == 1;
+    const bool openChannel = k.sys.PipeOC == 1;
     float totalFlow = 0, totalVolume = 0;
     int32_t sectionWord = 0;
     for (int s = 0; s < kSections; ++s) {
-        bool used = false;
-        for (int p = 0; p < kPaths; ++p)
-            used = used || sectionOfPath(p) == s;
-        const float flow = sectionFlow(s, t);
-        const float vol = sectionVolume(s, t);
+        const bool used = k.paths[static_cast<size_t>(s)] > 0;
+        const float flow = sectionFlow(k, s, t);
+        const float vol = static_cast<float>(volumeAt(k, s, t));
         w[4 * s + 0] = fw(flow);
         w[4 * s + 1] = fw(vol);
         w[4 * s + 2] = fw(used ? sectionTemperature(s, t) : 0.0f);
-        w[4 * s + 3] = fw(used ? sectionLevel(s, t) : 0.0f);
+        w[4 * s + 3] = fw(used ? sectionLevel(k, s, t) : 0.0f);
         totalFlow += flow;
         totalVolume += vol;
         if (used) {
@@ -160,15 +202,15 @@ LiveItem Measurement::liveAt(Instant t) const
     w[17] = fw(totalVolume);
 
     int32_t pathWord = 0;
-    const float c = soundVelocity(t);
+    const float c = soundVelocity(k, t);
     for (int p = 0; p < kPaths; ++p) {
-        const int s = sectionOfPath(p);
+        const int s = k.owner[static_cast<size_t>(p)];
         if (s < 0)
             continue;
-        const PathParams pp = params().record<PathParams>(p);
-        if (openChannel && std::isfinite(pp.Elevation) && pp.Elevation > sectionLevel(s, t))
+        const PathParams& pp = k.path[static_cast<size_t>(p)];
+        if (openChannel && std::isfinite(pp.Elevation) && pp.Elevation > sectionLevel(k, s, t))
             pathWord |= 1 << (p + 10);
-        const float v = pathVelocity(p, t);
+        const float v = pathVelocity(k, p, t);
         const double length = finitePositive(pp.Length) ? pp.Length : 10.0;
         const double angle = std::isfinite(pp.Angle) ? pp.Angle : 45.0;
         const double delay = std::isfinite(pp.SigDelay) ? pp.SigDelay : 0.0;
@@ -193,8 +235,8 @@ LiveItem Measurement::liveAt(Instant t) const
     for (int i = 0; i < kLevels; ++i) {
         float value = 0.0f;
         for (int s = 0; s < kSections; ++s)
-            if ((sectionOf(params(), s).LevelEnable >> i) & 1) {
-                value = sectionLevel(s, t);
+            if ((k.sec[static_cast<size_t>(s)].LevelEnable >> i) & 1) {
+                value = sectionLevel(k, s, t);
                 break;
             }
         w[122 + i] = fw(value);

@@ -44,9 +44,19 @@ public:
     float sectionLevel(int section, Instant t) const;
     float sectionTemperature(int section, Instant t) const;
 
-private:
+    // The totalized volume before it is cut to a single.
     double volumeAt(int section, Instant t) const;
+
+private:
+    struct Snapshot;
+    Snapshot snapshot() const;
+    static float soundVelocity(const Snapshot& k, Instant t);
+    static float pathVelocity(const Snapshot& k, int path, Instant t);
+    static float sectionFlow(const Snapshot& k, int section, Instant t);
+    static float sectionLevel(const Snapshot& k, int section, Instant t);
+    double volumeAt(const Snapshot& k, int section, Instant t) const;
     const ParameterSet& params() const { return *m_params; }
+
     const ParameterSet* m_params;
     Instant m_start;
     std::array<double, kSections> m_volumeOffset{};

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <bit>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -347,6 +348,53 @@ TEST(Sim3640State, LoadsOnly3640ParameterFiles)
     EXPECT_FALSE(device.loadStateFile(dir + "/other.acd", &error));
     EXPECT_TRUE(error.contains("not a 3640")) << error.toStdString();
     EXPECT_FALSE(device.loadStateFile(dir + "/missing.acd", &error));
+}
+
+} // namespace
+
+namespace {
+
+// Frames with a good header and checksum but any field values: the meter
+// answers within the bounds of its items or not at all.
+TEST(Sim3640Robustness, AnyFieldValuesStayWithinBounds)
+{
+    Device device;
+    device.setTimeSource([] { return 1.7e9; });
+    std::mt19937 rng(20240315);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const uint8_t letters[] = {'f', 'e', 'r', 'c', 'a'};
+    const uint8_t codes[] = {0, 'V', 'W', 'L', 'B', 'R', 'I', 'F', 'S', 1, 2, 4, 5, 9, 0x41, 3};
+    int answered = 0;
+    for (int i = 0; i < 20000; ++i) {
+        block::Frame f{};
+        f[0] = 0x61;
+        f[1] = f[2] = f[3] = 1;
+        for (int b = 4; b < 15; ++b)
+            f[b] = static_cast<uint8_t>(byte(rng));
+        f[4] &= 1;
+        f[5] &= 1;
+        f[6] = codes[byte(rng) % std::size(codes)];
+        if (byte(rng) & 1)
+            f[7] = f[6] == 3 ? 1 : 0;
+        f[12] = letters[byte(rng) % std::size(letters)];
+        block::seal(f);
+        QByteArray request(reinterpret_cast<const char*>(f.data()), 16);
+        const auto scan = device.scan(request + QByteArray(4096, '\x5A'));
+        if (scan.status != sim::FrameScan::Complete)
+            continue;
+        ASSERT_LE(scan.length, 16 + 4 * 144) << "no request carries more than the largest item";
+        request += QByteArray(scan.length - 16, static_cast<char>(byte(rng)));
+        const QByteArray reply = device.serve(request);
+        ASSERT_LE(reply.size(), 65600) << "fits the program's receive buffer";
+        if (!reply.isEmpty()) {
+            ++answered;
+            ASSERT_GE(reply.size(), 16);
+        }
+    }
+    EXPECT_GT(answered, 1000);
+    // still a working meter afterwards
+    const QByteArray attention(reinterpret_cast<const char*>(block::buildFrame(block::Attention).data()), 16);
+    EXPECT_EQ(device.serve(attention), attention);
 }
 
 } // namespace
