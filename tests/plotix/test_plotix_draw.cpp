@@ -389,3 +389,31 @@ TEST(PlotixDraw, LiveWindowFollowsTheNewestPointAndStaysPut)
     EXPECT_NEAR(x.m_max, newest + 1 / 86400.0, 1e-9);
     SetOleNowSource({});
 }
+
+TEST(PlotixDraw, TinyAndOddWindowsPaintWithoutTrouble)
+{
+    SetOleNowSource([] { return 45000.5; });
+    for (int type = 1; type <= 4; ++type) {
+        for (QSize size : {QSize(0, 0), QSize(1, 1), QSize(12, 9), QSize(30, 500), QSize(900, 40)}) {
+            PlotixGraph g;
+            g.m_bHasRealTimeAxis = true;
+            g.m_pLegend->m_bVisible = true;
+            for (auto& a : g.m_axes) {
+                a->m_bVisible = true;
+                a->SetType(type);
+                a->m_pLabel->m_text = "label";
+            }
+            CSeries* s = g.AddSeries(0, "named", 0, 1, 0xFF, 1);
+            for (int i = 0; i < 50; ++i)
+                s->Append(45000.5 + i * kOneMinute, i, true);
+            QImage out(std::max(1, size.width()), std::max(1, size.height()), QImage::Format_RGB32);
+            QPainter p(&out);
+            g.OnDraw(&p, {0, 0, size.width(), size.height()});
+            g.RequestRepaint();
+            g.OnDraw(&p, {0, 0, size.width(), size.height()});
+            for (auto& a : g.m_axes)
+                EXPECT_LE(a->TickCount(), a->Length() + 2) << type;
+        }
+    }
+    SetOleNowSource({});
+}
