@@ -3,13 +3,10 @@
 // dialog, and pelion-sim as the 2930 meter over loopback TCP.
 #include "gui/gui_helpers.h"
 
-#include "app/app_controller.h"
-#include "app/main_frame_window.h"
+#include "app/desktop_shell_window.h"
 #include "common/sim_process.h"
 #include "common/test_env.h"
-#include "link/connect_dialog.h"
 #include "meter/meter.h"
-#include "platform/qt_host.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -50,15 +47,12 @@ TEST(AppSession, ConnectReceiveSaveDisconnectAgainstTheSimulator)
     ASSERT_TRUE(sim.startTcp(QStringLiteral("2930"))) << sim.error().toStdString();
     const QString start = testenv::freshDir(QStringLiteral("session"));
 
-    QtHost qtHost;
-    Host* previous = &host();
-    setHost(&qtHost);
-    qtHost.setConnectionDialog(&CConnect::run);
     {
-        CPelion32App app(start);
-        CMainFrame frame(app);
-        qtHost.setMainWindow(&frame);
-        frame.show();
+        // Assembled exactly as pelion32's main() does it.
+        DesktopShell shell(start);
+        shell.show();
+        CPelion32App& app = shell.app();
+        CMainFrame& frame = shell.frame();
 
         QStringList texts;
         const QString saved = start + QStringLiteral("/received.cfg");
@@ -111,9 +105,7 @@ TEST(AppSession, ConnectReceiveSaveDisconnectAgainstTheSimulator)
 
         frame.close();  // saved, so no question
         EXPECT_FALSE(frame.isVisible());
-        qtHost.setMainWindow(nullptr);
     }
-    setHost(previous);
     EXPECT_TRUE(sim.isRunning());
 }
 

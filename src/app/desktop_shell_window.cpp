@@ -1,0 +1,27 @@
+#include "app/desktop_shell_window.h"
+#include "link/connect_dialog.h"
+
+DesktopShell::DesktopShell(const QString& startFolder)
+    : m_previousHost(&host()), m_app(startFolder), m_frame(m_app), m_printer(&m_frame)
+{
+    m_host.setConnectionDialog(&CConnect::run);
+    m_host.setMainWindow(&m_frame);
+    setHost(&m_host);
+    setParameterPrinter(&m_printer);
+}
+
+DesktopShell::~DesktopShell()
+{
+    setParameterPrinter(nullptr);
+    m_host.setMainWindow(nullptr);
+    setHost(m_previousHost);
+}
+
+void DesktopShell::show()
+{
+    m_frame.show();
+    m_frame.setTitle(QString::fromLatin1(CPelion32App::kIdleTitle));
+    if (!m_app.dataFolderReady())
+        m_host.message(QStringLiteral("Unable to create the data folder\n%1/Data\n\nLogged data cannot be stored.")
+                           .arg(m_app.startFolder()));
+}
