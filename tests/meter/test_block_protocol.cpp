@@ -278,3 +278,23 @@ TEST_F(BlockProtocolTest, RunCommandNeedsAnAnswer)
 }
 
 } // namespace
+
+namespace {
+
+// Rows keep the fields last written; a whole-block read after a sub-block
+// run must still ask for the whole block.
+TEST_F(BlockProtocolTest, WholeBlockReadAfterASubBlockRun)
+{
+    std::vector<uint8_t> dest(4 * 300);
+    ASSERT_TRUE(proto.ReadLogBlocks(link, 1, 0, 300, dest));
+    EXPECT_EQ(proto.frame(block::LogBlock)[block::kOffSubIndex], 1);
+    std::vector<uint8_t> whole(4 * 300);
+    ASSERT_TRUE(proto.ReadLogBlock(link, 1, 0, 300, whole));
+    EXPECT_EQ(whole, dest);
+    EXPECT_NE(block::getWord(whole.data() + 4 * 295), 0u) << "a time word near the end";
+    EXPECT_EQ(proto.frame(block::LogBlock)[block::kOffSelector], 1);
+    EXPECT_EQ(proto.frame(block::LogBlock)[block::kOffSubIndex], 0);
+    EXPECT_EQ(proto.commandInUse(), block::LogBlock);
+}
+
+} // namespace
