@@ -956,3 +956,13 @@ int C2930MB::GetPathStatusCode(int p)
 }
 
 int C2930MB::GetLevelStatus(int input) { return m_live.LevelStatus[levelSlot(input)]; }
+
+// Data sets on the PC: the shared data-set code, with this family's layout.
+bool C2930MB::AppendLiveRecord(const QString& folder, const QString& prefix) { return m_dataSet.appendLiveRecord(folder, prefix, SectionMasksOf(*this)); }
+int C2930MB::OpenDataSet(const QString& folder) { return m_dataSet.open(folder); }
+int C2930MB::ReadDataSetRecord(int record, int section) { return m_dataSet.readRecord(record, section); }
+QString C2930MB::GetBinTimeSpan(const QString& path) { return m_dataSet.binTimeSpan(path); }
+bool C2930MB::ReadBinBytes(const QString& path, void* buffer, int count, int64_t offset) { return m_dataSet.readBinBytes(path, buffer, count, offset); }
+bool C2930MB::OpenBinSeries(const QString& folder) { return m_dataSet.openBinSeries(folder); }
+bool C2930MB::ReadNextBinPoint(int series, double& time, double& value) { return m_dataSet.readNextBinPoint(series, time, value); }
+bool C2930MB::CloseBinSeries() { return m_dataSet.closeBinSeries(); }

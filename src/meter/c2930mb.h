@@ -4,6 +4,7 @@
 // 475 values built from and copied back into those records, so a full
 // transfer is a run of consecutive register blocks and each record maps to a
 // fixed register range.
+#include "datalog/data_set_session.h"
 #include "meter/meter.h"
 #include "params/parameter_set.h"
 
@@ -104,6 +105,14 @@ public:
     int32_t GetLevelEnable(int section) override;
     int32_t GetPathEnable(int section) override;
     int GetLevelStatus(int input) override;
+    bool AppendLiveRecord(const QString& folder, const QString& prefix) override;
+    int OpenDataSet(const QString& folder) override;
+    int ReadDataSetRecord(int record, int section) override;
+    QString GetBinTimeSpan(const QString& path) override;
+    bool ReadBinBytes(const QString& path, void* buffer, int count, int64_t offset) override;
+    bool OpenBinSeries(const QString& folder) override;
+    bool ReadNextBinPoint(int series, double& time, double& value) override;
+    bool CloseBinSeries() override;
 
     const ParameterSet& params() const { return m_params; }
     ParameterSet& params() { return m_params; }
@@ -173,6 +182,7 @@ protected:
 
     ParameterSet m_params{Family::F2930};
     bool m_firmwareRead = false;
+    CDataSetSession m_dataSet{Family::F2930, {m_live, m_dataSetKind, m_dataSetFolder, m_filePrefix, m_recordTime, m_recordTimeFound}};
     int m_requestDepth = 0;
     bool m_disconnectPending = false;
     QString m_lastStatus;

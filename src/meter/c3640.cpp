@@ -804,3 +804,8 @@ bool C3640::PrintParameters(const QString& title)
 {
     return printParameters(m_params, ModelCode::M3640, title);
 }
+
+// Data sets on the PC: the shared data-set code, with this family's layout.
+bool C3640::AppendLiveRecord(const QString& folder, const QString& prefix) { return m_dataSet.appendLiveRecord(folder, prefix, SectionMasksOf(*this)); }
+int C3640::OpenDataSet(const QString& folder) { return m_dataSet.open(folder); }
+int C3640::ReadDataSetRecord(int record, int section) { return m_dataSet.readRecord(record, section); }

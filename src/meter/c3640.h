@@ -3,6 +3,7 @@
 // item holding every channel, field by field; the object keeps the groups in
 // exactly that arrangement (ParameterSet's 3640 image) and converts to the
 // per-channel records on every get and put.
+#include "datalog/data_set_session.h"
 #include "meter/block_protocol.h"
 #include "meter/meter.h"
 #include "params/parameter_set.h"
@@ -80,6 +81,9 @@ public:
     void SetFlowMeterIdText(const QString& text, int value) override;
     int64_t GetMeterTime() override;
     void CancelTransfer() override;
+    bool AppendLiveRecord(const QString& folder, const QString& prefix) override;
+    int OpenDataSet(const QString& folder) override;
+    int ReadDataSetRecord(int record, int section) override;
 
     // Log reads into a buffer of known size; false before any byte is stored
     // when the words do not fit.
@@ -108,4 +112,5 @@ private:
     ParameterSet m_params;
     CBlockProtocol m_protocol;
     bool m_firmwareRead = false;
+    CDataSetSession m_dataSet{Family::F3640, {m_live, m_dataSetKind, m_dataSetFolder, m_filePrefix, m_recordTime, m_recordTimeFound}};
 };

@@ -1,0 +1,117 @@
+#include "datalog/data_set.h"
+
+#include "app/file_utils.h"
+#include "datalog/field_parser.h"
+
+#include <QFile>
+
+DataSetKind DetectDataSetKind(const QString& folder)
+{
+    if (FileExists(folder + QStringLiteral("/*.bin")))
+        return DataSetKind::Binary;
+    if (FileExists(folder + QStringLiteral("/*.csv")))
+        return DataSetKind::Csv;
+    return DataSetKind::Legacy;
+}
+
+QString DataSetKindName(DataSetKind kind)
+{
+    switch (kind) {
+    case DataSetKind::Legacy: return QStringLiteral("legacy");
+    case DataSetKind::Csv: return QStringLiteral("csv");
+    case DataSetKind::Binary: return QStringLiteral("binary");
+    }
+    return QStringLiteral("unknown");
+}
+
+QString DataRoot() { return StartFolder() + QStringLiteral("/Data"); }
+
+namespace {
+const char* codeText(SeriesCode code)
+{
+    switch (code) {
+    case SeriesCode::Q: return "Q";
+    case SeriesCode::T: return "T";
+    case SeriesCode::V: return "V";
+    case SeriesCode::P: return "P";
+    case SeriesCode::S: return "S";
+    case SeriesCode::L: return "L";
+    case SeriesCode::E: return "E";
+    case SeriesCode::ES: return "ES";
+    case SeriesCode::EP: return "EP";
+    case SeriesCode::EL: return "EL";
+    case SeriesCode::PS: return "PS";
+    case SeriesCode::LS: return "LS";
+    }
+    return "";
+}
+
+bool numbered(SeriesCode code) { return code == SeriesCode::Q || code == SeriesCode::T || code == SeriesCode::P; }
+}
+
+QString SeriesFileName(const QString& folder, const QString& prefix, SeriesCode code, int number)
+{
+    QString name = folder + QLatin1Char('/') + prefix + QLatin1Char(' ') + QLatin1String(codeText(code));
+    if (numbered(code))
+        name += QString::number(number);
+    return name + QStringLiteral(".csv");
+}
+
+QString LegacyFileName(const QString& folder, const QString& prefix, SeriesCode code, int number)
+{
+    switch (code) {
+    case SeriesCode::Q:
+    case SeriesCode::T:
+    case SeriesCode::V:
+        return QStringLiteral("%1/sect%2/%3%4%2").arg(folder).arg(number).arg(prefix, QLatin1String(codeText(code)));
+    case SeriesCode::P:
+        return QStringLiteral("%1/%2P%3").arg(folder, prefix).arg(number);
+    case SeriesCode::E:
+    case SeriesCode::L:
+        return folder + QLatin1Char('/') + prefix + QLatin1String(codeText(code));
+    default:
+        return {};
+    }
+}
+
+QString LeadingDigits(const QString& name)
+{
+    qsizetype n = 0;
+    while (n < name.size() && name[n] >= QLatin1Char('0') && name[n] <= QLatin1Char('9'))
+        ++n;
+    return name.left(n);
+}
+
+QString LiveDataSetPrefix(const QDate& day) { return day.toString(QStringLiteral("MMddyyyy")); }
+
+bool FirstAndLastTimeStamp(const QString& path, QString& first, QString& last)
+{
+    first.clear();
+    last.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.readLine(4096);
+    const auto firstTime = LineFields(std::string_view(head.constData(), size_t(head.size()))).time();
+    if (!firstTime)
+        return false;
+    first = *firstTime;
+    // The last line: read back from the end in growing windows until a whole line is inside.
+    const int64_t size = file.size();
+    for (int64_t window = 1024;; window *= 4) {
+        const int64_t from = std::max<int64_t>(0, size - window);
+        if (!file.seek(from))
+            return false;
+        QByteArray tail = file.read(size - from);
+        while (tail.endsWith('\n') || tail.endsWith('\r'))
+            tail.chop(1);
+        const qsizetype cut = tail.lastIndexOf('\n');
+        if (cut >= 0 || from == 0) {
+            const QByteArray line = tail.mid(cut + 1);
+            last = LineFields(std::string_view(line.constData(), size_t(line.size()))).time().value_or(QString());
+            return true;
+        }
+        if (window > (int64_t(1) << 26))  // a "line" of 64 MB is no series line
+            return true;
+    }
+}
