@@ -125,6 +125,24 @@ TEST_F(C3640Test, ConnectFailures)
     EXPECT_EQ(ui.messages().last(), QStringLiteral("Connection to meter verified"));
 }
 
+TEST_F(C3640Test, ASerialPortInUseIsRefusedByTheCommCenter)
+{
+    connect();
+    C3640 second(&center);
+    ui.queueConnection(serialChoice());   // the same RS-232 port
+    EXPECT_FALSE(second.Connect());
+    EXPECT_EQ(ui.messages(), QStringList{"A problem has occurred connecting to the comm center"});
+    EXPECT_FALSE(second.IsConnected());
+    EXPECT_TRUE(meter.IsConnected());
+
+    MeterInfo info{};
+    ASSERT_TRUE(meter.GetMeterInfo(&info, sizeof info, true));
+    info.IPAddress = 0x0A000002;
+    ASSERT_TRUE(meter.SetMeterInfo(&info, sizeof info, true));
+    EXPECT_TRUE(peer.commands.empty()) << "the identity record never travels";
+    EXPECT_FALSE(meter.GetMeterInfo(&info, 180, false));
+}
+
 TEST_F(C3640Test, ModemConnectDialsThePhoneNumber)
 {
     ConnectionChoice c = serialChoice();
