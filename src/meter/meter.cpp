@@ -33,7 +33,7 @@ bool CMeter::GetSlaveID(int32_t&) { return false; }
 bool CMeter::WriteIdBlock(const void*, int) { return false; }
 bool CMeter::ReadIdBlock(void*, int) { return false; }
 bool CMeter::HasPlusFeatures() { return false; }
-void CMeter::Reserved1(int32_t) {}
+void CMeter::Reserved(int32_t) {}
 bool CMeter::GetPlusParams(void*, int, bool) { return false; }
 bool CMeter::SetPlusParams(const void*, int, bool) { return false; }
 bool CMeter::ReadPlusBlock(void*, int) { return false; }
@@ -211,7 +211,7 @@ bool CMeter::ReadBinBytes(const QString&, void*, int, int64_t) { return false; }
 bool CMeter::OpenBinSeries(const QString&) { return false; }
 bool CMeter::ReadNextBinPoint(int, double&, double&) { return false; }
 bool CMeter::CloseBinSeries() { return false; }
-bool CMeter::Reserved2(int32_t, int32_t) { return false; }
+bool CMeter::Reserved(int32_t, int32_t) { return false; }
 void CMeter::SetPcBaudIndex(int) {}
 int CMeter::GetPcBaudIndex() { return 0; }
 void CMeter::SetPcParityIndex(int) {}

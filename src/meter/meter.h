@@ -110,7 +110,7 @@ public:
     virtual bool WriteIdBlock(const void* buffer, int size);                            // 27
     virtual bool ReadIdBlock(void* buffer, int size);                                   // 28
     virtual bool HasPlusFeatures();                                                     // 29
-    virtual void Reserved1(int32_t value);                                              // 30
+    virtual void Reserved(int32_t value);                                              // 30
     virtual bool GetPlusParams(void* buffer, int size, bool fromMeter);                 // 31
     virtual bool SetPlusParams(const void* buffer, int size, bool toMeter);             // 32
     virtual bool ReadPlusBlock(void* buffer, int size);                                 // 33
@@ -205,7 +205,7 @@ public:
     virtual bool OpenBinSeries(const QString& folder);                                  // 122
     virtual bool ReadNextBinPoint(int series, double& time, double& value);             // 123
     virtual bool CloseBinSeries();                                                      // 124
-    virtual bool Reserved2(int32_t a, int32_t b);                                       // 125
+    virtual bool Reserved(int32_t a, int32_t b);                                       // 125
     virtual void SetPcBaudIndex(int index);                                             // 126
     virtual int GetPcBaudIndex();                                                       // 127
     virtual void SetPcParityIndex(int index);                                           // 128

@@ -106,8 +106,8 @@ TEST(MeterBase, MeterOperationsAnswerFalseOrZero)
     EXPECT_FALSE(m.PrintParameters("title"));
     EXPECT_EQ(m.GetMeterTime(), 0);
     m.CancelTransfer();
-    m.Reserved1(1);
-    EXPECT_FALSE(m.Reserved2(1, 2));
+    m.Reserved(1);
+    EXPECT_FALSE(m.Reserved(1, 2));
     QString text = "stale";
     EXPECT_FALSE(m.GetFirmwareText(text, true));
     EXPECT_TRUE(text.isEmpty());
