@@ -113,6 +113,19 @@ void CSeries::recomputeRanges() const
     m_rangesDirty = false;
 }
 
+void CSeries::rescanShape()
+{
+    m_sortedX = true;
+    m_nanY = 0;
+    for (std::size_t i = 0; i < m_points.size(); ++i) {
+        const DataPoint& p = m_points[i];
+        if (!std::isfinite(p.x) || (i > 0 && p.x < m_points[i - 1].x))
+            m_sortedX = false;
+        if (std::isnan(p.y))
+            ++m_nanY;
+    }
+}
+
 ValueRange CSeries::XRange() const
 {
     if (m_rangesDirty)
@@ -140,6 +153,10 @@ QPoint CSeries::PixelOf(std::size_t i) const
 
 void CSeries::Append(double x, double y, bool paintNow)
 {
+    if (!std::isfinite(x) || (!m_points.empty() && x < m_points[m_points.size() - 1].x))
+        m_sortedX = false;
+    if (std::isnan(y))
+        ++m_nanY;
     m_points.push_back({x, y});
     ++m_version;
     if (!m_rangesDirty) {
@@ -153,6 +170,8 @@ void CSeries::Append(double x, double y, bool paintNow)
         m_pCtrl->PaintIntoImage(*this, true);
     if (m_pCtrl && m_pCtrl->m_bHasRealTimeAxis) {
         if (m_points.size() > static_cast<std::size_t>(kRealTimePointCap)) {
+            if (std::isnan(m_points[0].y))
+                --m_nanY;
             m_points.pop_front();
             ++m_version;
             if (!m_rangesDirty) {
@@ -183,6 +202,7 @@ void CSeries::SetData(const double* x, const double* y, int n)
     if (n < 0 || (n > 0 && (!x || !y)))
         n = 0;
     m_points.assign(x, y, static_cast<std::size_t>(n));
+    rescanShape();
     m_drawn = 0;
     ++m_version;
     invalidateRanges();
@@ -196,6 +216,7 @@ int CSeries::SetX(int i, double v)
         return i;
     m_points[static_cast<std::size_t>(i)].x = v;
     ++m_version;
+    rescanShape();
     invalidateRanges();
     m_pXAxis->AutoScale();
     if (m_pCtrl)
@@ -209,6 +230,7 @@ int CSeries::SetY(int i, double v)
         return i;
     m_points[static_cast<std::size_t>(i)].y = v;
     ++m_version;
+    rescanShape();
     invalidateRanges();
     m_pYAxis->AutoScale();
     if (m_pCtrl)

@@ -91,6 +91,10 @@ public:
     short m_id = 0;
     // Counts every change of m_points, so painters can tell cached work is stale.
     std::uint64_t m_version = 0;
+    // x never decreases (and is finite), and how many y are not numbers:
+    // together they let the painter find pixel columns by search.
+    bool m_sortedX = true;
+    std::size_t m_nanY = 0;
 
 protected:
     bool canPaint(QPainter* dc) const;
@@ -100,6 +104,7 @@ protected:
 
 private:
     void recomputeRanges() const;
+    void rescanShape();
 
     mutable WindowExtremes m_xExt, m_yExt;
     mutable std::uint64_t m_firstSeq = 0;  // sequence number of m_points[0]

@@ -104,25 +104,77 @@ void CLineSeries::buildPolyline(QPolygon& out) const
         addPoint(loAt <= hiAt ? hi : lo);
         addPoint(last);
     };
-    for (std::size_t i = 0; i < n; ++i) {
-        const QPoint p = pixel(m_points[i]);
-        if (open && p.x() == first.x()) {
-            if (p.y() < lo.y()) {
-                lo = p;
-                loAt = i;
+    if (m_sortedX && m_nanY == 0 && n > 1) {
+        // x never decreases: each column is one index range, found by
+        // galloping search, and its extremes come from the raw values (the
+        // mapping keeps their order), so most points are never mapped.
+        const DataPoint* pts = m_points.data();
+        auto column = [&](std::size_t i) { return ax.FromOffset(mx.Offset(pts[i].x)); };
+        const bool flipped = !m_pYAxis->m_bHorizontal;  // larger values sit higher
+        std::size_t begin = 0;
+        while (begin < n) {
+            const int col = column(begin);
+            std::size_t step = 1, lo_i = begin, hi_i = begin + 1;
+            while (hi_i < n && column(hi_i) == col) {
+                lo_i = hi_i;
+                step *= 2;
+                hi_i = std::min(n, hi_i + step);
             }
-            if (p.y() > hi.y()) {
-                hi = p;
-                hiAt = i;
+            while (hi_i - lo_i > 1) {  // column(lo_i) == col, column(hi_i) != col or hi_i == n
+                const std::size_t mid = lo_i + (hi_i - lo_i) / 2;
+                (column(mid) == col ? lo_i : hi_i) = mid;
             }
-            last = p;
-            continue;
+            const std::size_t end = hi_i;
+            if (end == n) {
+                runStart = begin;
+                open = true;
+                break;  // the last column keeps all its points (below)
+            }
+            double vmin = pts[begin].y, vmax = vmin;
+            std::size_t minAt = begin, maxAt = begin;
+            for (std::size_t k = begin + 1; k < end; ++k) {
+                const double v = pts[k].y;
+                if (v < vmin) {
+                    vmin = v;
+                    minAt = k;
+                }
+                if (v > vmax) {
+                    vmax = v;
+                    maxAt = k;
+                }
+            }
+            first = pixel(pts[begin]);
+            last = pixel(pts[end - 1]);
+            const int yLow = ay.FromOffset(my.Offset(vmin)), yHigh = ay.FromOffset(my.Offset(vmax));
+            lo = QPoint(col, flipped ? yHigh : yLow);   // the smallest pixel y
+            hi = QPoint(col, flipped ? yLow : yHigh);
+            loAt = flipped ? maxAt : minAt;  // in the order the path meets them
+            hiAt = flipped ? minAt : maxAt;
+            runStart = begin;
+            flush(end, false);
+            begin = end;
         }
-        if (open)
-            flush(i, false);
-        first = last = lo = hi = p;
-        loAt = hiAt = runStart = i;
-        open = true;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            const QPoint p = pixel(m_points[i]);
+            if (open && p.x() == first.x()) {
+                if (p.y() < lo.y()) {
+                    lo = p;
+                    loAt = i;
+                }
+                if (p.y() > hi.y()) {
+                    hi = p;
+                    hiAt = i;
+                }
+                last = p;
+                continue;
+            }
+            if (open)
+                flush(i, false);
+            first = last = lo = hi = p;
+            loAt = hiAt = runStart = i;
+            open = true;
+        }
     }
     // The path's end pixel is left out unless another segment covers it, so
     // the last column keeps all its points.

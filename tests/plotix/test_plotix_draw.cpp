@@ -220,7 +220,8 @@ TEST(PlotixDraw, SinglePointsAndFlatAxes)
 
 TEST(PlotixDraw, ColumnReductionKeepsThePicture)
 {
-    auto render = [](bool reduce, std::size_t n) {
+    // shape 0: x rising; 1: with gaps (not-a-number values); 2: x going back at times.
+    auto render = [](bool reduce, std::size_t n, int shape) {
         PlotixGraph g;
         colour(g);
         g.m_axes[0]->SetRange(0, static_cast<double>(n));
@@ -232,19 +233,23 @@ TEST(PlotixDraw, ColumnReductionKeepsThePicture)
         double v = 0;
         for (std::size_t i = 0; i < n; ++i) {
             v = std::clamp(v + step(rng), -60.0, 60.0);  // leaves the range at times
-            s->Append(static_cast<double>(i), v, false);
+            double x = static_cast<double>(i);
+            if (shape == 2 && i % 777 == 0)
+                x -= 300;
+            s->Append(x, shape == 1 && i % 501 == 0 ? NAN : v, false);
         }
         return paint(g, 700, 400);
     };
-    for (std::size_t n : {50u, 3000u, 120000u}) {
-        const QImage full = render(false, n), reduced = render(true, n);
+    const std::pair<int, std::size_t> cases[] = {{0, 50}, {0, 3000}, {0, 120000}, {1, 3000}, {1, 120000}, {2, 120000}};
+    for (const auto& [shape, n] : cases) {
+        const QImage full = render(false, n, shape), reduced = render(true, n, shape);
         int diff = 0;
         for (int yy = 0; yy < full.height(); ++yy)
             for (int xx = 0; xx < full.width(); ++xx)
                 diff += full.pixel(xx, yy) != reduced.pixel(xx, yy);
         // Qt's stroker decides a rare joint pixel by the path taken, so a
         // dense series may differ in a pixel or two.
-        EXPECT_LE(diff, n > 10000 ? 3 : 0) << n << " points";
+        EXPECT_LE(diff, n > 10000 ? 3 : 0) << n << " points, shape " << shape;
     }
 }
 
