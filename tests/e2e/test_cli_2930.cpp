@@ -301,6 +301,17 @@ TEST_F(Cli2930, UsageErrorsNeedNoMeter)
     }
 }
 
+TEST_F(Cli2930, MeterAddressOnAnRs485Line)
+{
+    ASSERT_TRUE(start("2930", false, {"--id", "5"})) << sim.error().toStdString();
+    CliRun r = pelion(QStringList{"version"} + link() + QStringList{"--rs485", "--id", "5"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Another address on the line gets no answer.
+    r = pelion(QStringList{"version"} + link() + QStringList{"--rs485", "--id", "6"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("unable to connect")) << r.err.toStdString();
+}
+
 TEST_F(Cli2930, NoMeterListening)
 {
     ASSERT_TRUE(start("2930", true));
