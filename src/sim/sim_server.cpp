@@ -146,17 +146,22 @@ void Session::pump()
             m_startedMs = start;
             m_sent = 0;
         }
+        // A byte reaches the far end when its stop bit is over.
         qsizetype due = out.bytes.size();
         if (m_ctx.pacing.enabled)
-            due = std::min<qsizetype>(due, qsizetype((now - m_startedMs) / m_ctx.pacing.wireMs(1)) + 1);
+            due = std::min<qsizetype>(due, qsizetype((now - m_startedMs) / m_ctx.pacing.wireMs(1)));
         if (due > m_sent) {
             m_io->write(out.bytes.constData() + m_sent, due - m_sent);
             m_sent = due;
         }
         if (m_sent < out.bytes.size()) {
-            // Next chunk when its bytes are due, in steps of at least 2 ms.
-            const double next = m_startedMs + m_ctx.pacing.wireMs(m_sent);
-            m_send.start(std::max(2, int(std::ceil(next - now))));
+            // Next chunk when its bytes are due, at most every few
+            // milliseconds, as a UART with a receive FIFO hands them on.
+            // The last chunk goes out when the reply's wire time is over.
+            const double next = m_startedMs + m_ctx.pacing.wireMs(m_sent + 1);
+            const double end = m_startedMs + m_ctx.pacing.wireMs(out.bytes.size());
+            const double at = std::max(next, std::min(now + Pacing::kStepMs, end));
+            m_send.start(std::max(1, int(std::ceil(at - now))));
             return;
         }
         m_wireFreeMs = m_startedMs + (m_ctx.pacing.enabled ? m_ctx.pacing.wireMs(out.bytes.size()) : 0.0);

@@ -22,6 +22,7 @@ namespace sim {
 struct Pacing {
     bool enabled = false;
     int baud = 9600;
+    static constexpr int kStepMs = 5;
     // Wire time of n bytes at 10 bits per byte, in milliseconds.
     double wireMs(qsizetype n) const { return double(n) * 10000.0 / baud; }
 };
