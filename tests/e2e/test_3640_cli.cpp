@@ -149,3 +149,34 @@ TEST_F(Cli3640, VolumeOnA2930AndOverAPty)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Cli3640, SimulatorStartsFromAStateFile)
+{
+    ParameterSet set(Family::F3640);
+    set.applyDefaults();
+    PathParams p = set.record<PathParams>(4);
+    p.Length = 31.25f;
+    set.put(4, p);
+    SectionParams s = set.record<SectionParams>(0);
+    s.PathEnable = 0x3FF;
+    set.put(0, s);
+    ASSERT_TRUE(saveBinary(set, ModelCode::M3640, work + "/state.acd"));
+    ASSERT_TRUE(sim.startTcp("3640", {"--state", work + "/state.acd"})) << sim.error().toStdString();
+
+    const CliResult r = pelion(work, QStringList{"receive"} + tcp() + QStringList{"-o", work + "/back.acd"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ParameterSet back(Family::F3640);
+    ASSERT_TRUE(loadBinary(back, ModelCode::M3640, work + "/back.acd"));
+    EXPECT_FLOAT_EQ(back.record<PathParams>(4).Length, 31.25f);
+    EXPECT_EQ(back.record<SectionParams>(0).PathEnable, 0x3FF);
+
+    // a 2930 file is no 3640 state
+    ParameterSet other(Family::F2930);
+    ASSERT_TRUE(saveBinary(other, ModelCode::M2930, work + "/other.acd"));
+    SimProcess wrong;
+    EXPECT_FALSE(wrong.startTcp("3640", {"--state", work + "/other.acd"}));
+}
+
+} // namespace
