@@ -312,6 +312,21 @@ TEST_F(Cli2930, MeterAddressOnAnRs485Line)
     EXPECT_TRUE(r.err.contains("unable to connect")) << r.err.toStdString();
 }
 
+// The same verbs serve the 3640 (its own port default and live-data words).
+TEST_F(Cli2930, The3640ThroughTheSameVerbs)
+{
+    ASSERT_TRUE(start("3640", true)) << sim.error().toStdString();
+    CliRun r = pelion(QStringList{"receive"} + link() + QStringList{"-o", path("m.cfg")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(path("m.cfg")));
+    r = pelion(QStringList{"poll"} + link() + QStringList{"--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(o["SectionFlow"].toArray().size(), 4);
+    EXPECT_TRUE(o.contains("SectionWord"));
+    EXPECT_FALSE(o.contains("SectionStatus"));
+}
+
 TEST_F(Cli2930, NoMeterListening)
 {
     ASSERT_TRUE(start("2930", true));
