@@ -523,3 +523,31 @@ TEST(Fault2930SimTransfer, AnUnconfirmedDspCommandAnswersFalseAfterAFewTries)
     EXPECT_GT(rig.host.messages().size(), before) << rig.host.messages().join(" | ").toStdString();
     EXPECT_FALSE(rig.sim().stderrText().contains("dsp:"));
 }
+
+TEST(Meter2930PlusSerial, ConnectsWithTheChosenSpeedAndParity)
+{
+    // The 2930+ takes speed and parity from the connection dialog; a pty
+    // has neither, and both ends treat them as best effort.
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok()) << pty.error().toStdString();
+    SimProcess sim;
+    ASSERT_TRUE(sim.startSerial("2930+", pty.endB(), {"--baud", "38400", "--parity", "even", "--pace"}))
+        << sim.error().toStdString();
+    ScriptedHost host;
+    CCommCenter center;
+    center.m_devicePath = pty.endA();
+    C2930P meter(&center);
+    ConnectionChoice c;
+    c.protocol = LinkRs232;
+    c.meterId = 1;
+    c.portNumber = 1;
+    c.baudIndex = 2;
+    c.parityIndex = 2;
+    host.queueConnection(c);
+    ASSERT_TRUE(meter.Connect()) << host.messages().join(" | ").toStdString();
+    EXPECT_EQ(meter.GetPcBaudIndex(), 2);
+    EXPECT_EQ(meter.GetPcParityIndex(), 2);
+    ASSERT_TRUE(meter.ReceiveAll()) << host.messages().join(" | ").toStdString();
+    EXPECT_EQ(get<PlusParams>(meter).FineAdjust20mA[0], 54672);
+    meter.Disconnect();
+}
