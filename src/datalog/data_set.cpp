@@ -63,9 +63,10 @@ QString LegacyFileName(const QString& folder, const QString& prefix, SeriesCode 
     case SeriesCode::Q:
     case SeriesCode::T:
     case SeriesCode::V:
-        return QStringLiteral("%1/sect%2/%3%4%2").arg(folder).arg(number).arg(prefix, QLatin1String(codeText(code)));
+        return folder + QStringLiteral("/sect") + QString::number(number) + QLatin1Char('/') + prefix
+               + QLatin1String(codeText(code)) + QString::number(number);
     case SeriesCode::P:
-        return QStringLiteral("%1/%2P%3").arg(folder, prefix).arg(number);
+        return folder + QLatin1Char('/') + prefix + QLatin1Char('P') + QString::number(number);
     case SeriesCode::E:
     case SeriesCode::L:
         return folder + QLatin1Char('/') + prefix + QLatin1String(codeText(code));

@@ -196,6 +196,9 @@ bool CDataSetSession::readTextRecord(int64_t n, int s)
     for (int c = 0; c < m_levels; ++c)
         l.values.push_back(&live.LevelValue[c]);
     readValues(l);
+    // The totals last, so the record time still comes from the files above.
+    if (!legacy)
+        readValues({name(SeriesCode::S), {&live.TotalFlow, &live.TotalVolume}});
     return any;
 }
 
