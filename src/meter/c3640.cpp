@@ -127,14 +127,15 @@ void C3640::ApplyDefaults()
     m_readOnNextGet = false;
 }
 
-CComm* C3640::link() const
+std::shared_ptr<CComm> C3640::link() const
 {
-    return m_commCenter ? m_commCenter->Link(m_linkIndex) : nullptr;
+    const LinkEntry* entry = m_commCenter ? m_commCenter->Entry(m_linkIndex) : nullptr;
+    return entry ? entry->link : nullptr;
 }
 
 bool C3640::receiveTwice(int command, std::span<uint8_t> destination)
 {
-    CComm* l = link();
+    const auto l = link();
     if (!l)
         return false;
     for (int attempt = 0; attempt < 2; ++attempt)
@@ -145,7 +146,7 @@ bool C3640::receiveTwice(int command, std::span<uint8_t> destination)
 
 bool C3640::sendTwice(int command, std::span<const uint8_t> source)
 {
-    CComm* l = link();
+    const auto l = link();
     if (!l)
         return false;
     for (int attempt = 0; attempt < 2; ++attempt)
@@ -500,7 +501,7 @@ bool C3640::Connect()
         m_linkIndex = -1;
         return false;
     }
-    CComm* l = link();
+    const auto l = link();
     const bool verified = l && m_protocol.Attention(*l);
     if (verified) {
         PumpDelay(150);
@@ -525,29 +526,33 @@ void C3640::Disconnect()
 
 bool C3640::ResumeMeter()
 {
-    if (!online())
+    const auto l = online() ? link() : nullptr;
+    if (!l)
         return false;
-    m_protocol.ResumeMeter(*link());
+    m_protocol.ResumeMeter(*l);
     return true;
 }
 
 bool C3640::SendRunCommand()
 {
-    return online() && m_protocol.SendRunCommand(*link());
+    const auto l = online() ? link() : nullptr;
+    return l && m_protocol.SendRunCommand(*l);
 }
 
 bool C3640::SetSectionVolume(int section, float value)
 {
-    if (section < 0 || section >= m_sectionCount || !online())
+    const auto l = online() ? link() : nullptr;
+    if (section < 0 || section >= m_sectionCount || !l)
         return false;
-    return m_protocol.SetSectionVolume(*link(), section, value);
+    return m_protocol.SetSectionVolume(*l, section, value);
 }
 
 bool C3640::ReadWaveform(void* buffer, int size, int channel, int option)
 {
-    if (!buffer || size <= 0 || !online())
+    const auto l = online() ? link() : nullptr;
+    if (!buffer || size <= 0 || !l)
         return false;
-    return m_protocol.ReadWaveform(*link(), bytesOf(buffer, size), channel, option);
+    return m_protocol.ReadWaveform(*l, bytesOf(buffer, size), channel, option);
 }
 
 // ---- data log -----------------------------------------------------------------
@@ -558,19 +563,22 @@ int blockSizeOf(int log) { return log == 1 ? 16380 : 4096; }
 
 int C3640::ReadLogDirectory(void* buffer, int size)
 {
-    if (!buffer || size <= 0 || !online())
+    const auto l = online() ? link() : nullptr;
+    if (!buffer || size <= 0 || !l)
         return 0;
-    return m_protocol.ReadLogDirectory(*link(), bytesOf(buffer, size));
+    return m_protocol.ReadLogDirectory(*l, bytesOf(buffer, size));
 }
 
 bool C3640::ReadLogBlock(int log, int block, int wordCount, std::span<uint8_t> buffer)
 {
-    return online() && m_protocol.ReadLogBlock(*link(), log, block, wordCount, buffer);
+    const auto l = online() ? link() : nullptr;
+    return l && m_protocol.ReadLogBlock(*l, log, block, wordCount, buffer);
 }
 
 bool C3640::ReadLogBlocks(int log, int block, int wordCount, std::span<uint8_t> buffer)
 {
-    return online() && m_protocol.ReadLogBlocks(*link(), log, block, wordCount, buffer);
+    const auto l = online() ? link() : nullptr;
+    return l && m_protocol.ReadLogBlocks(*l, log, block, wordCount, buffer);
 }
 
 bool C3640::ReadLogBlock(int log, int block, int wordCount, void* buffer)
@@ -660,10 +668,12 @@ bool C3640::Poll(bool simulate)
         return true;
     }
     m_pollOk = false;
-    if (!online())
+    // held for the whole poll: the waits may run a disconnect
+    const auto l = online() ? link() : nullptr;
+    if (!l)
         return false;
     uint8_t item[4 * 130];
-    if (!m_protocol.ReceiveItem(*link(), block::LiveItem, item))
+    if (!m_protocol.ReceiveItem(*l, block::LiveItem, item))
         return false;
     auto f = [&](int w) { return block::getFloat(item + 4 * w); };
     auto i = [&](int w) { return static_cast<int32_t>(block::getWord(item + 4 * w)); };
@@ -700,7 +710,7 @@ bool C3640::Poll(bool simulate)
         m_live.LevelStatus[l] = 0;
     }
     PumpDelay(100);
-    m_protocol.ResumeMeter(*link());
+    m_protocol.ResumeMeter(*l);
     m_pollOk = true;
     return true;
 }

@@ -8,6 +8,7 @@
 #include "meter/meter.h"
 #include "params/parameter_set.h"
 
+#include <memory>
 #include <span>
 
 class CComm;
@@ -100,7 +101,9 @@ public:
     static constexpr int kBaud = 19200;
 
 private:
-    CComm* link() const;
+    // Held by each operation while it waits, so a disconnect run from inside
+    // a wait cannot pull the link from under it.
+    std::shared_ptr<CComm> link() const;
     bool online() const { return m_connected && link() != nullptr; }
     // A transfer tried twice.
     bool receiveTwice(int command, std::span<uint8_t> destination);
