@@ -5,6 +5,7 @@
 
 #include "app/inistore.h"
 #include "common/scripted_host.h"
+#include "common/pty_pair.h"
 #include "common/test_env.h"
 #include "link/connect_dialog.h"
 #include "link/connection_book.h"
@@ -420,4 +421,32 @@ TEST(ConnectDialog, HelpAndCancel)
     });
     EXPECT_FALSE(CConnect::run(choice, nullptr));
     EXPECT_EQ(h.helpTopics(), QStringList{"connect"});
+}
+
+TEST(ConnectDialog, PortListOffersOpenablePortsAndSelectsTheGivenOne)
+{
+    ScriptedHost h;
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok()) << pty.error().toStdString();
+    qputenv("PELION_COM5", pty.endA().toLocal8Bit());
+    ConnectionChoice g = given(2);
+    g.portNumber = 5;
+    {
+        CConnect dialog(g, freshSettings());
+        dialog.show();
+        auto* ports = gui::child<QComboBox>(&dialog, "portList");
+        EXPECT_EQ(ports->itemText(0), QStringLiteral("None"));
+        EXPECT_EQ(ports->itemData(0).toInt(), 0);
+        EXPECT_EQ(ports->currentText(), QStringLiteral("COM5"));
+        choose(ports, 0);
+        click(&dialog, "connectButton");
+        EXPECT_EQ(dialog.choice().portNumber, 0);
+    }
+    {
+        CConnect dialog(g, freshSettings());
+        dialog.show();
+        click(&dialog, "connectButton");
+        EXPECT_EQ(dialog.choice().portNumber, 5);
+    }
+    qunsetenv("PELION_COM5");
 }
