@@ -3,6 +3,7 @@
 #include "plotix/plotix_ctrl.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>

@@ -89,9 +89,8 @@ void PlotixGraph::InvalidateLayout()
     Invalidate();
 }
 
-void PlotixGraph::PaintIntoImage(CGraphObj& element, bool incremental)
+void PlotixGraph::PaintIntoImage(CGraphObj& element)
 {
-    (void)incremental;
     if (m_memDC.isNull())
         return;  // the first full layout paints everything
     QPainter p(&m_memDC);

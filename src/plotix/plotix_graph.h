@@ -65,7 +65,7 @@ public:
     void InvalidateLayout();
     void Invalidate();
     // Paints an element straight into the off-screen image, when there is one.
-    void PaintIntoImage(CGraphObj& element, bool incremental);
+    void PaintIntoImage(CGraphObj& element);
 
     // --- zoom
     void ZoomPush(const PRect& r);

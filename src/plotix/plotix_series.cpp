@@ -167,7 +167,7 @@ void CSeries::Append(double x, double y, bool paintNow)
     m_pXAxis->AutoScale();
     m_pYAxis->AutoScale();
     if (paintNow && m_pCtrl)
-        m_pCtrl->PaintIntoImage(*this, true);
+        m_pCtrl->PaintIntoImage(*this);
     if (m_pCtrl && m_pCtrl->m_bHasRealTimeAxis) {
         if (m_points.size() > static_cast<std::size_t>(kRealTimePointCap)) {
             if (std::isnan(m_points[0].y))
@@ -188,7 +188,7 @@ void CSeries::Append(double x, double y, bool paintNow)
             const std::string before = axis.m_pLabel->m_text;
             axis.SetTimeLabel(v);
             if (axis.m_pLabel->m_text != before)
-                m_pCtrl->PaintIntoImage(*axis.m_pLabel, false);
+                m_pCtrl->PaintIntoImage(*axis.m_pLabel);
         };
         if (m_pYAxis->m_type == 3)
             retitle(*m_pYAxis, y);

@@ -185,13 +185,7 @@ void CLineSeries::buildPolyline(QPolygon& out) const
 void CLineSeries::Draw(QPainter* dc)
 {
     const int count = static_cast<int>(m_points.size());
-    if (count < 2) {
-        return;
-    }
-    if (!canPaint(dc)) {
-        return;
-    }
-    if (m_drawn >= count - 1)
+    if (count < 2 || !canPaint(dc) || m_drawn >= count - 1)
         return;
     beginPaint(dc);
     dc->setPen(GdiPen(m_color, m_penWidth, m_penStyle));

@@ -89,7 +89,8 @@ void CLegend::Draw(QPainter* dc)
     FrameRect(dc, m_rect);
     int y = m_rect.top + 4;
     for (const auto& s : m_pCtrl->m_series) {
-        const int h = s->DrawLegendEntry(dc, m_rect.left, y, mw, m_textColor);
+        // Only entries were measured; any other series takes no more than the gap.
+        const int h = isEntry(*s) ? s->DrawLegendEntry(dc, m_rect.left, y, mw, m_textColor) : 0;
         y += h + 2;
     }
     dc->restore();
