@@ -5,61 +5,73 @@
 
 #include <algorithm>
 
-namespace {
-
-class FakeBackend : public LinkBackend {
+class FakeLinkBackend : public LinkBackend {
 public:
-    FakeBackend(FakeLink& peer, CComm& link, int32_t kind) : m_peer(peer), m_link(link), m_kind(kind) {}
-    ~FakeBackend() override { close(); }
+    FakeLinkBackend(FakeLink& peer, CComm& link, int32_t kind) : m_peerPtr(&peer), m_link(link), m_kind(kind)
+    {
+        peer.m_backends.push_back(this);
+    }
+    ~FakeLinkBackend() override
+    {
+        close();
+        if (m_peerPtr)
+            std::erase(m_peerPtr->m_backends, this);
+    }
+    // The peer went first: from now on the link talks to nobody.
+    void detach() { m_peerPtr = nullptr; }
 
     bool open() override
     {
-        ++m_peer.opens;
-        m_peer.openedKinds.push_back(m_kind);
-        if (m_peer.failOpen)
+        if (!m_peerPtr)
             return false;
-        m_peer.link = &m_link;
+        ++m_peerPtr->opens;
+        m_peerPtr->openedKinds.push_back(m_kind);
+        if (m_peerPtr->failOpen)
+            return false;
+        m_peerPtr->link = &m_link;
         m_open = true;
         return true;
     }
 
     void close() override
     {
-        if (!m_open)
+        if (!m_open || !m_peerPtr)
             return;
         m_open = false;
-        ++m_peer.closes;
-        if (m_peer.link == &m_link) {
-            m_peer.link = nullptr;
-            m_peer.m_pending.clear();
+        ++m_peerPtr->closes;
+        if (m_peerPtr->link == &m_link) {
+            m_peerPtr->link = nullptr;
+            m_peerPtr->m_pending.clear();
         }
     }
 
     SendResult send(const QByteArray& bytes) override
     {
-        if (!m_open)
+        if (!m_open || !m_peerPtr)
             return {SendResult::Failed, kErrorNotConnected};
-        if (!m_peer.sendResults.empty()) {
-            const SendResult result = m_peer.sendResults.front();
-            m_peer.sendResults.pop_front();
+        if (!m_peerPtr->sendResults.empty()) {
+            const SendResult result = m_peerPtr->sendResults.front();
+            m_peerPtr->sendResults.pop_front();
             if (result.status != SendResult::Sent)
                 return result;
         }
         if (m_link.peerClosed())
             return {SendResult::Aborted, kErrorConnectionAborted};
-        m_peer.sent.push_back(bytes);
-        m_peer.sentAt.push_back(TickCount());
-        if (m_peer.m_responder)
-            m_peer.m_responder(m_peer, bytes);
+        m_peerPtr->sent.push_back(bytes);
+        m_peerPtr->sentAt.push_back(TickCount());
+        if (m_peerPtr->m_responder)
+            m_peerPtr->m_responder(*m_peerPtr, bytes);
         return {};
     }
 
     void flushInput() override
     {
-        ++m_peer.flushes;
+        if (!m_peerPtr)
+            return;
+        ++m_peerPtr->flushes;
         // Input the port holds by now is discarded; later bytes still come.
         const int64_t now = TickCount();
-        auto& pending = m_peer.m_pending;
+        auto& pending = m_peerPtr->m_pending;
         pending.erase(std::remove_if(pending.begin(), pending.end(),
                                      [now](const FakeLink::Pending& p) { return !p.dialOutcome && p.due <= now; }),
                       pending.end());
@@ -67,37 +79,42 @@ public:
 
     bool dial(const QString& phone) override
     {
-        m_peer.lastPhone = phone;
-        if (m_peer.dial != FakeLink::Dial::Silent)
-            m_peer.m_pending.push_back({TickCount() + m_peer.dialDelayMs, {}, true});
+        if (!m_peerPtr)
+            return false;
+        m_peerPtr->lastPhone = phone;
+        if (m_peerPtr->dial != FakeLink::Dial::Silent)
+            m_peerPtr->m_pending.push_back({TickCount() + m_peerPtr->dialDelayMs, {}, true});
         return true;
     }
 
-    int32_t reportedPort() const override { return m_peer.reportedPort; }
-    int64_t nextDueMs() const override { return m_peer.link == &m_link ? m_peer.nextDue() : -1; }
+    int32_t reportedPort() const override { return m_peerPtr ? m_peerPtr->reportedPort : 0; }
+    int64_t nextDueMs() const override { return m_peerPtr && m_peerPtr->link == &m_link ? m_peerPtr->nextDue() : -1; }
     void deliverDue() override
     {
-        if (m_peer.link == &m_link)
-            m_peer.deliverDue();
+        if (m_peerPtr && m_peerPtr->link == &m_link)
+            m_peerPtr->deliverDue();
     }
 
 private:
-    FakeLink& m_peer;
+    FakeLink* m_peerPtr;
     CComm& m_link;
     int32_t m_kind;
     bool m_open = false;
 };
 
-}  // namespace
-
 FakeLink::FakeLink()
 {
     CComm::SetBackendFactory([this](CComm& link, int32_t kind) -> std::unique_ptr<LinkBackend> {
-        return std::make_unique<FakeBackend>(*this, link, kind);
+        return std::make_unique<FakeLinkBackend>(*this, link, kind);
     });
 }
 
-FakeLink::~FakeLink() { CComm::SetBackendFactory({}); }
+FakeLink::~FakeLink()
+{
+    CComm::SetBackendFactory({});
+    for (FakeLinkBackend* backend : m_backends)
+        backend->detach();
+}
 
 void FakeLink::reply(const QByteArray& bytes, int64_t delayMs)
 {

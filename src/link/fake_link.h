@@ -14,6 +14,7 @@
 #include <vector>
 
 class CComm;
+class FakeLinkBackend;
 
 class FakeLink {
 public:
@@ -61,4 +62,6 @@ public:
     Responder m_responder;
     int64_t nextDue() const;
     void deliverDue();
+    // Backends still alive; a FakeLink that goes first detaches them.
+    std::vector<FakeLinkBackend*> m_backends;
 };

@@ -239,3 +239,26 @@ TEST_F(Comm, TcpSendsAreLoggedWhenAskedFor)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FakeLinkLifetime, LinkOutlivingItsPeerTalksToNobody)
+{
+    ManualTickSource clock;
+    setTickSource(&clock);
+    ScriptedHost host;
+    CComm link;
+    {
+        FakeLink peer;
+        ASSERT_TRUE(link.OpenLink(LinkRs232));
+        peer.reply("x", 10);
+    }
+    link.SendBytes("Q", 1);
+    char out[1];
+    EXPECT_EQ(link.WaitForBytes(out, 1, 50, true), 0u);
+    link.CloseLink();
+    EXPECT_EQ(link.m_linkState, LinkClosed);
+    setTickSource(nullptr);
+}
+
+}  // namespace
