@@ -12,6 +12,7 @@ PtyPair::PtyPair()
     m_a = dir + QStringLiteral("/ptyA");
     m_b = dir + QStringLiteral("/ptyB");
     m_socat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    testenv::endWithTestProcess(m_socat);
     m_socat.start(QStringLiteral("socat"),
                   {QStringLiteral("pty,raw,echo=0,link=%1").arg(m_a), QStringLiteral("pty,raw,echo=0,link=%1").arg(m_b)});
     if (!m_socat.waitForStarted(5000)) {

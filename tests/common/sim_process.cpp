@@ -28,6 +28,7 @@ bool SimProcess::start(const QStringList& args, int timeoutMs)
     m_process.setProgram(program());
     m_process.setArguments(args);
     m_process.setReadChannel(QProcess::StandardOutput);
+    testenv::endWithTestProcess(m_process);
     m_process.start();
     if (!m_process.waitForStarted(timeoutMs)) {
         m_error = QStringLiteral("%1 did not start: %2").arg(program(), m_process.errorString());

@@ -1,6 +1,10 @@
 #include "common/test_env.h"
 
 #include <QDir>
+#include <QProcess>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <atomic>
@@ -33,5 +37,15 @@ QString sourceDir()
 {
     const char* env = std::getenv("PELION_SOURCE_DIR");
     return env ? QString::fromLocal8Bit(env) : QString();
+}
+
+void endWithTestProcess(QProcess& process)
+{
+    const pid_t parent = getpid();
+    process.setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);  // the test process is already gone
+    });
 }
 }
