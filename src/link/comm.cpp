@@ -122,12 +122,27 @@ bool CComm::OpenLink(int32_t kind)
             break;
         case LinkModem:
             if (m_backend && m_backend->open()) {
-                if (!m_backend->dial(m_phone))
-                    m_dialFailed = true;
                 // The call is bounded: no answer within the bound is a failed call.
                 const int64_t deadline = TickCount() + std::max(0, m_dialTimeoutMs);
-                while (!m_connected && !m_dialFailed && m_backend && TickCount() < deadline)
-                    waitStep(deadline, false);
+                for (int attempt = 0; attempt < std::max(1, m_dialAttempts) && !m_connected; ++attempt) {
+                    if (attempt > 0) {
+                        // A modem wants a moment between a failed call and the next.
+                        const int64_t resume = std::min(deadline, TickCount() + kRedialPauseMs);
+                        while (m_backend && TickCount() < resume)
+                            waitStep(resume, false);
+                    }
+                    if (!m_backend || TickCount() >= deadline)
+                        break;
+                    m_dialFailed = false;
+                    if (!m_backend->dial(m_phone)) {
+                        m_dialFailed = true;    // a number that cannot be dialled
+                        break;
+                    }
+                    while (!m_connected && !m_dialFailed && m_backend && TickCount() < deadline)
+                        waitStep(deadline, false);
+                    if (!m_connected && !m_dialFailed)
+                        break;                  // the bound ended the call
+                }
                 if (!m_connected)
                     m_dialFailed = true;
                 if (m_connected && !m_dialFailed)

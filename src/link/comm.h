@@ -21,6 +21,8 @@ public:
     static constexpr int32_t kDefaultRetries = 5;
     static constexpr int32_t kDefaultConnectTimeoutMs = 10000;
     static constexpr int32_t kDefaultDialTimeoutMs = 60000;
+    static constexpr int32_t kDefaultDialAttempts = 3;
+    static constexpr int32_t kRedialPauseMs = 2000;
 
     explicit CComm(QObject* parent = nullptr);
     ~CComm() override;
@@ -103,7 +105,8 @@ public:
     uint16_t m_transactionId = 0;
     bool m_logTraffic = false;
     int32_t m_connectTimeoutMs = kDefaultConnectTimeoutMs;
-    int32_t m_dialTimeoutMs = kDefaultDialTimeoutMs;
+    int32_t m_dialTimeoutMs = kDefaultDialTimeoutMs;   // the whole call, redials included
+    int32_t m_dialAttempts = kDefaultDialAttempts;     // a busy or failed call is dialled again
 
     // What the last register-protocol attempt met (kept for messages).
     int32_t m_lastReplyStatus = 0;  // modbus::ReplyStatus

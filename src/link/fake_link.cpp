@@ -82,8 +82,14 @@ public:
         if (!m_peerPtr)
             return false;
         m_peerPtr->lastPhone = phone;
-        if (m_peerPtr->dial != FakeLink::Dial::Silent)
-            m_peerPtr->m_pending.push_back({TickCount() + m_peerPtr->dialDelayMs, {}, true});
+        ++m_peerPtr->dials;
+        FakeLink::Dial outcome = m_peerPtr->dial;
+        if (!m_peerPtr->dialOutcomes.empty()) {
+            outcome = m_peerPtr->dialOutcomes.front();
+            m_peerPtr->dialOutcomes.pop_front();
+        }
+        if (outcome != FakeLink::Dial::Silent)
+            m_peerPtr->m_pending.push_back({TickCount() + m_peerPtr->dialDelayMs, {}, true, outcome});
         return true;
     }
 
@@ -141,7 +147,7 @@ void FakeLink::deliverDue()
         const Pending item = m_pending.front();
         m_pending.pop_front();
         if (item.dialOutcome) {
-            if (dial == Dial::Connect)
+            if (item.outcome == Dial::Connect)
                 link->OnDialConnected();
             else
                 link->OnDialFailed();

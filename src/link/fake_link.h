@@ -48,7 +48,9 @@ public:
     bool failOpen = false;                  // open fails
     int32_t reportedPort = 1;               // port number reported after a serial open
     enum class Dial { Connect, Fail, Silent } dial = Dial::Connect;
+    std::deque<Dial> dialOutcomes;          // outcomes of the next calls (front first); then `dial`
     int64_t dialDelayMs = 0;                // the dial outcome arrives after this
+    int dials = 0;
     // Results for the next sends (front first); Sent when empty.
     std::deque<SendResult> sendResults;
 
@@ -57,6 +59,7 @@ public:
         int64_t due;
         QByteArray bytes;
         bool dialOutcome = false;
+        Dial outcome = Dial::Connect;
     };
     std::deque<Pending> m_pending;
     Responder m_responder;

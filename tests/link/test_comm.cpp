@@ -162,16 +162,32 @@ TEST_F(Comm, ModemCallEndsConnectedFailedOrAtItsBound)
     EXPECT_EQ(link.m_linkState, LinkOpenNetwork);
     EXPECT_FALSE(link.m_isTcp);
 
+    // A failed call is dialled again, three calls in all, with a pause between.
     peer.dial = FakeLink::Dial::Fail;
+    peer.dialDelayMs = 500;
+    peer.dials = 0;
+    const int64_t t1 = TickCount();
     EXPECT_FALSE(link.OpenLink(LinkModem));
+    EXPECT_EQ(peer.dials, 3);
+    EXPECT_EQ(TickCount() - t1, 3 * 500 + 2 * CComm::kRedialPauseMs);
     EXPECT_TRUE(link.m_dialFailed);
     EXPECT_EQ(link.m_linkState, LinkClosed);
 
+    peer.dials = 0;
+    peer.dialOutcomes = {FakeLink::Dial::Fail, FakeLink::Dial::Connect};
+    EXPECT_TRUE(link.OpenLink(LinkModem));
+    EXPECT_EQ(peer.dials, 2);
+    EXPECT_FALSE(link.m_dialFailed);
+
+    // A call that never answers ends at the bound, redials included.
+    peer.dials = 0;
+    peer.dialOutcomes = {FakeLink::Dial::Fail};
     peer.dial = FakeLink::Dial::Silent;
     link.m_dialTimeoutMs = 45000;
-    const int64_t t1 = TickCount();
+    const int64_t t2 = TickCount();
     EXPECT_FALSE(link.OpenLink(LinkModem));
-    EXPECT_EQ(TickCount() - t1, 45000);
+    EXPECT_EQ(TickCount() - t2, 45000);
+    EXPECT_EQ(peer.dials, 2);
     EXPECT_TRUE(link.m_dialFailed);
     EXPECT_EQ(peer.closes, peer.opens);    // every failed call hung up
 }

@@ -112,6 +112,7 @@ TEST_F(SerialTransport, ModemCallsAndTheirOutcomes)
                 p.port.write(c.answer);
         };
         link.m_phone = QStringLiteral("555-1234");
+        link.m_dialAttempts = 1;
         EXPECT_EQ(link.OpenLink(LinkModem), c.connected) << c.answer.constData();
         EXPECT_EQ(peer.received, "ATDT5551234\r");
         EXPECT_EQ(link.m_linkState, c.connected ? LinkOpenNetwork : LinkClosed);
@@ -141,7 +142,9 @@ TEST_F(SerialTransport, SilentModemEndsAtTheBoundAndNumbersCannotCarryCommands)
 
     peer.received.clear();
     link.m_phone = QStringLiteral("555;ATH0\rATZ");
+    const int64_t refusedAt = TickCount();
     EXPECT_FALSE(link.OpenLink(LinkModem));
+    EXPECT_LT(TickCount() - refusedAt, CComm::kRedialPauseMs);   // not dialled again either
     PumpDelay(100);
     EXPECT_TRUE(peer.received.isEmpty()) << peer.received.constData();
 }
