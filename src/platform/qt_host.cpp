@@ -28,12 +28,14 @@ QObject* QtHost::dialogParent() { return parentWidget(); }
 void QtHost::message(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, parentWidget());
+    box.setTextFormat(Qt::PlainText);  // texts carry file and site names; never markup
     box.exec();
 }
 
 bool QtHost::askYesNo(const QString& text)
 {
     QMessageBox box(QMessageBox::Question, title(), text, QMessageBox::Yes | QMessageBox::No, parentWidget());
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
@@ -49,6 +51,8 @@ bool QtHost::chooseFile(const FileChoice& request, bool save, QString& path)
     QFileDialog dialog(parentWidget(), request.title);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The callers ask their own "File Exists" question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, save);
     if (!request.filter.isEmpty())
         dialog.setNameFilters(qtFileFilters(request.filter));
     if (!request.defaultExtension.isEmpty())

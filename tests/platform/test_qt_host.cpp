@@ -46,6 +46,7 @@ TEST_F(QtHostTest, MessageIsAModalBoxTitledPelion32)
         text = box->text();
         EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
         EXPECT_EQ(box->parentWidget(), &window);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);  // a site or file name is never taken as markup
         box->button(QMessageBox::Ok)->click();
     });
     host.message(QStringLiteral("Unable to load parameter file"));
@@ -94,10 +95,15 @@ TEST_F(QtHostTest, OpenFileDialogGetsTheConvertedFilterAndGivesTheChoice)
     EXPECT_EQ(chosen, file);
     EXPECT_EQ(filters, (QStringList{QStringLiteral("Text Files (*.cfg)"), QStringLiteral("Binary Files (*.acd)")}));
 
-    whenModal<QFileDialog>([](QFileDialog* d) { d->reject(); });
+    bool asksOverwrite = true;
+    whenModal<QFileDialog>([&](QFileDialog* d) {
+        asksOverwrite = !d->testOption(QFileDialog::DontConfirmOverwrite);
+        d->reject();
+    });
     QString untouched = QStringLiteral("keep");
     EXPECT_FALSE(host.chooseSaveFile(request, untouched));
     EXPECT_EQ(untouched, QStringLiteral("keep"));
+    EXPECT_FALSE(asksOverwrite);  // the callers ask "File Exists" themselves, once
 }
 
 TEST_F(QtHostTest, FolderDialogCarriesTheCallersTitle)
