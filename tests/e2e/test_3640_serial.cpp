@@ -32,8 +32,12 @@ TEST(Meter3640Serial, ReceivePollAndLogOverAPacedLine)
     ASSERT_EQ(m.ReadLogDirectory(dir, sizeof dir), 1);
     std::vector<uint8_t> buf(4 * 300);
     ASSERT_TRUE(m.ReadLogBlocks(1, 0, 300, std::span<uint8_t>(buf)));
-    EXPECT_EQ((block::getWord(buf.data()) >> 21) & 0xF, static_cast<uint32_t>(
-        QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 3 * 86400 + 900).date().month()));
+    // three days of 15-minute records ending at the last quarter hour
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QDateTime first = QDateTime::fromSecsSinceEpoch(now / 900 * 900 - 287 * 900);
+    const uint32_t w = block::getWord(buf.data());
+    EXPECT_EQ((w >> 21) & 0xF, static_cast<uint32_t>(first.date().month()));
+    EXPECT_EQ((w >> 16) & 0x1F, static_cast<uint32_t>(first.date().day()));
 
     ClockRecord c;
     ASSERT_TRUE(m.GetClock(&c, sizeof c));
@@ -45,14 +49,15 @@ TEST(Meter3640Serial, ReceivePollAndLogOverAPacedLine)
 TEST(Meter3640Serial, AFailedTransferOnTheLineLeavesTheObject)
 {
     Meter3640Session s;
-    // connect: 1 attention, 2 resume; sections (attention 5, item 6 / 7, 8)
-    // carry wrong checksums on both tries
-    ASSERT_TRUE(s.startSerial({"--faults", "badcrc@6,truncate@8"})) << s.error.toStdString();
+    // connect: 1 attention, 2 resume; the system item (attention 3, item 4,
+    // then 5, 6) fails both tries. The item is short, so the rest of the
+    // damaged reply is in well before the next frame flushes the line.
+    ASSERT_TRUE(s.startSerial({"--faults", "badcrc@4,truncate@6"})) << s.error.toStdString();
     C3640& m = *s.meter;
     const auto img = m.params().image();
     const std::vector<std::byte> before(img.begin(), img.end());
     EXPECT_FALSE(m.ReceiveAll());
-    EXPECT_EQ(s.ui.messages(), QStringList{"Unable to Get Section Parameters\nCheck connection"});
+    EXPECT_EQ(s.ui.messages(), QStringList{"Unable to Get System Parameters\nCheck connection"});
     const auto after = m.params().image();
     EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
     // the line recovers for the next request

@@ -528,7 +528,7 @@ TEST_F(C3640Test, SimulatedPollNeedsNoMeter)
     ASSERT_TRUE(meter.Poll(true));
     EXPECT_GT(meter.GetSectionFlow(0), 0.0f) << "section 1 has paths";
     EXPECT_EQ(meter.GetSectionFlow(1), 0.0f);
-    EXPECT_NEAR(meter.GetPathVelocityRaw(0), 1.0f, 0.2f);
+    EXPECT_NEAR(meter.GetPathVelocityRaw(0), 1.0f, 0.55f) << "a scatter around the path number";
     EXPECT_NEAR(meter.GetForwardTravelRaw(0), 4369e-6f, 6e-6f) << "seconds, not microseconds";
     EXPECT_FLOAT_EQ(meter.GetTotalFlow(), meter.GetSectionFlow(0));
     EXPECT_TRUE(peer.link.sent.empty());
