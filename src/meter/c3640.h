@@ -96,7 +96,7 @@ public:
     ParameterSet& params() { return m_params; }
     const CBlockProtocol& protocol() const { return m_protocol; }
 
-    // Field-major item <-> per-channel records, for any group.
+    // What the connection dialog offers and the serial line runs at.
     static constexpr int kTcpPort = 10001;
     static constexpr int kBaud = 19200;
 
