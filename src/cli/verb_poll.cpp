@@ -1,5 +1,6 @@
-// pelion poll LINK [--count N] [--interval MS] [--json]
+// pelion poll LINK [--count N] [--interval MS] [--json] [--log [DIR]]
 #include "cli/cli_common.h"
+#include "cli/poll_log_option.h"
 #include "cli/link_options.h"
 #include "cli/verb_registry.h"
 #include "meter/meter.h"
@@ -14,6 +15,9 @@ int runPoll(const QStringList& arguments)
     QString error;
     LinkOptions link;
     if (!takeLinkOptions(args, link, error))
+        return usageError(QStringLiteral("poll"), error);
+    PollLogOption logOption;
+    if (!takePollLogOption(args, logOption, error))
         return usageError(QStringLiteral("poll"), error);
     const auto countText = takeOption(args, QStringLiteral("--count"), error);
     const auto intervalText = takeOption(args, QStringLiteral("--interval"), error);
@@ -40,6 +44,9 @@ int runPoll(const QStringList& arguments)
     if (!session.connect())
         return ExitFailed;
     CMeter& meter = session.meter();
+    CLiveLog log;
+    if (logOption.wanted && !startPollLog(log, logOption))
+        return ExitFailed;
     int failures = 0;
     for (long long n = 1; n <= count; ++n) {
         if (n > 1)
@@ -50,12 +57,14 @@ int runPoll(const QStringList& arguments)
             continue;
         }
         printOut(json ? LiveDataJson(meter) : QStringLiteral("Poll %1\n%2").arg(n).arg(LiveDataText(meter)));
+        if (log.isOn() && !log.append(meter))
+            ++failures;
     }
     return failures == 0 ? ExitOk : ExitFailed;
 }
 
 const VerbRegistration registration({QStringLiteral("poll"),
-                                     QStringLiteral("poll %1 [--count N] [--interval MS] [--json]").arg(linkUsage()),
+                                     QStringLiteral("poll %1 [--count N] [--interval MS] [--json] [--log [DIR]]").arg(linkUsage()),
                                      QStringLiteral("poll a meter's live values"), &runPoll});
 
 }  // namespace

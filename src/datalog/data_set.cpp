@@ -85,6 +85,16 @@ QString LeadingDigits(const QString& name)
 
 QString LiveDataSetPrefix(const QDate& day) { return day.toString(QStringLiteral("MMddyyyy")); }
 
+bool FirstSeriesFile(const QString& folder, DataSetKind kind, QString& path)
+{
+    const char* pattern = kind == DataSetKind::Binary ? "/*.bin" : kind == DataSetKind::Csv ? "/*.csv" : "/*.*";
+    QString name;
+    if (!FirstFileMatching(folder + QLatin1String(pattern), name) || name.isEmpty())
+        return false;
+    path = folder + QLatin1Char('/') + name;
+    return true;
+}
+
 bool FirstAndLastTimeStamp(const QString& path, QString& first, QString& last)
 {
     first.clear();

@@ -61,6 +61,11 @@ QString LeadingDigits(const QString& name);
 // Prefix of a live run starting on `day`: "%m%d%Y", e.g. "03152024".
 QString LiveDataSetPrefix(const QDate& day);
 
+// The file a data set of that kind is counted by: the first "*.csv" file of
+// the folder (CSV), its first file of any name (legacy) or its first "*.bin"
+// file (binary). False when there is none.
+bool FirstSeriesFile(const QString& folder, DataSetKind kind, QString& path);
+
 // The time-stamp fields (text before the first comma) of the first and of the
 // last line of a series file. False when the file cannot be read or its first
 // line has no time stamp; `last` is empty when the last line has none.

@@ -15,6 +15,7 @@
 class LineFields {
 public:
     // The line without its line end; a trailing "\r" or "\n" is dropped anyway.
+    // The fields point into `line`, which must outlive this object.
     explicit LineFields(std::string_view line);
 
     // Number of fields: commas + 1, or 0 for a line without a comma.

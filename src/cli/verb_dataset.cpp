@@ -1,0 +1,155 @@
+// pelion dataset info DIR [--model M]
+// pelion dataset record DIR N [--model M] [--section S] [--json]
+//
+// A data set on the PC read through the meter object of a family (2930 by
+// default), its kind taken from what the folder holds.
+#include "cli/cli_common.h"
+#include "cli/link_options.h"
+#include "cli/verb_registry.h"
+#include "datalog/data_set.h"
+#include "link/comm_center.h"
+#include "meter/live_data_text.h"
+#include "meter/meter.h"
+#include "params/param_file.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kVerb = QStringLiteral("dataset");
+
+QString jsonString(const QString& text)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+struct Opened {
+    std::unique_ptr<CCommCenter> center;
+    std::unique_ptr<CMeter> meter;
+    DataSetKind kind = DataSetKind::Legacy;
+    int records = 0;
+};
+
+// Common part of both sub-verbs: the folder, the model and an opened data set.
+int openDataSet(QStringList& args, int positional, Opened& opened, QStringList& values)
+{
+    QString error;
+    const auto modelText = takeOption(args, QStringLiteral("--model"), error);
+    if (!error.isEmpty())
+        return usageError(kVerb, error);
+    args.removeAll(QStringLiteral("--"));
+    if (args.size() != positional)
+        return usageError(kVerb, QStringLiteral("wrong number of arguments"));
+    ModelCode model = ModelCode::M2930;
+    if (modelText) {
+        const auto m = parseModelName(*modelText);
+        if (!m)
+            return usageError(kVerb, QStringLiteral("unknown model '%1' (use 2930, 2930+ or 3640)").arg(*modelText));
+        model = *m;
+    }
+    const QString folder = args[0];
+    if (!QFileInfo(folder).isDir())
+        return operationFailed(QStringLiteral("no data-set folder '%1'").arg(folder));
+    values = args.mid(1);
+    opened.center = std::make_unique<CCommCenter>();
+    opened.meter = createMeter(model, opened.center.get());
+    opened.kind = DetectDataSetKind(folder);
+    opened.meter->setDataSetKind(int32_t(opened.kind));
+    opened.records = opened.meter->OpenDataSet(folder);
+    return ExitOk;
+}
+
+int runInfo(QStringList args)
+{
+    Opened o;
+    QStringList rest;
+    if (const int rc = openDataSet(args, 1, o, rest); rc != ExitOk)
+        return rc;
+    CMeter& m = *o.meter;
+    QString span;
+    QString first;
+    if (o.records > 0 && FirstSeriesFile(m.dataSetFolder(), o.kind, first)) {
+        if (o.kind == DataSetKind::Binary) {
+            span = m.GetBinTimeSpan(first);
+        } else {
+            QString from, to;
+            if (FirstAndLastTimeStamp(first, from, to))
+                span = from + QStringLiteral(" to ") + to;
+        }
+    }
+    printOut(QStringLiteral("kind: %1\nprefix: %2\nrecords: %3\nspan: %4")
+                 .arg(DataSetKindName(o.kind), m.filePrefix())
+                 .arg(o.records)
+                 .arg(span));
+    return ExitOk;
+}
+
+int runRecord(QStringList args)
+{
+    QString error;
+    const auto sectionText = takeOption(args, QStringLiteral("--section"), error);
+    const bool json = takeFlag(args, QStringLiteral("--json"));
+    if (!error.isEmpty())
+        return usageError(kVerb, error);
+    Opened o;
+    QStringList rest;
+    if (const int rc = openDataSet(args, 2, o, rest); rc != ExitOk)
+        return rc;
+    CMeter& m = *o.meter;
+    const auto n = parseInteger(rest[0], 1, INT32_MAX);
+    if (!n)
+        return usageError(kVerb, QStringLiteral("the record number must be a whole number of at least 1"));
+    long long section = 1;
+    if (sectionText) {
+        const auto s = parseInteger(*sectionText, 1, m.sectionCount());
+        if (!s)
+            return usageError(kVerb, QStringLiteral("--section must be 1 to %1").arg(m.sectionCount()));
+        section = *s;
+    }
+    const int result = m.ReadDataSetRecord(int(*n), int(section - 1));
+    if (json) {
+        const QString fields = LiveDataJson(m);
+        printOut(QStringLiteral("{\"n\":%1,\"time\":%2,").arg(result).arg(jsonString(m.recordTimeText()))
+                 + fields.mid(1));
+    } else {
+        printOut(QStringLiteral("n: %1\ntime: %2\n%3").arg(result).arg(m.recordTimeText(), LiveDataText(m)));
+    }
+    if (result == 0)
+        printErr(QStringLiteral("pelion: record %1 of %2 not found (%3 records)").arg(*n).arg(args[0]).arg(o.records));
+    return result == 0 ? ExitFailed : ExitOk;
+}
+
+int runDataSet(const QStringList& arguments)
+{
+    QStringList args = arguments;
+    if (args.isEmpty())
+        return usageError(kVerb, QStringLiteral("dataset wants 'info' or 'record'"));
+    const QString sub = args.takeFirst();
+    if (sub == QLatin1String("info"))
+        return runInfo(args);
+    if (sub == QLatin1String("record"))
+        return runRecord(args);
+    return usageError(kVerb, QStringLiteral("unknown dataset command '%1' (use info or record)").arg(sub));
+}
+
+const VerbRegistration registration(
+    {kVerb,
+     QStringLiteral("dataset info DIR [--model M] | dataset record DIR N [--model M] [--section S] [--json]"),
+     QStringLiteral("show a data set on the PC, or one of its records"), &runDataSet});
+
+}  // namespace
