@@ -124,9 +124,9 @@ TEST(MeterBase, MeterOperationsAnswerFalseOrZero)
     EXPECT_FALSE(QFile::exists("nothing.cfg"));
 }
 
-// The data-set operations belong to the data-set files work; until that
-// lands every meter answers them neutrally.
-TEST(MeterBase, DataSetOperationsAreNeutralForNow)
+// The base meter answers the data-set operations neutrally; the families
+// read and write data sets (tests/datalog).
+TEST(MeterBase, DataSetOperationsAreNeutral)
 {
     CMeter m(nullptr);
     double t = 5.0, v = 6.0;
