@@ -180,3 +180,24 @@ TEST_F(Cli3640, SimulatorStartsFromAStateFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Cli3640, TrafficLogHoldsOnlyWhatThePcSent)
+{
+    ASSERT_TRUE(sim.startTcp("3640")) << sim.error().toStdString();
+    const CliResult r = pelion(work, QStringList{"version", "--traffic-log"} + tcp());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile log(work + "/iplog.txt");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], "61 01 01 01 00 00 00 00 00 00 00 00 66 00 00 36 ");   // attention
+    EXPECT_EQ(lines[1], "61 01 01 01 00 00 00 00 00 00 00 00 65 00 00 37 ");   // resume
+    EXPECT_EQ(lines[2], lines[0]);
+    EXPECT_EQ(lines[3], "61 01 01 01 01 00 56 00 01 00 00 00 63 00 00 E1 ");   // firmware
+    for (const QString& line : lines)
+        EXPECT_EQ(line.size(), 16 * 3) << "frames only, no replies: " << line.toStdString();
+}
+
+} // namespace
