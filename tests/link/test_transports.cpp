@@ -14,7 +14,9 @@
 #include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -86,6 +88,25 @@ TEST_F(SerialTransport, BytesBothWaysAndThePortIsLocked)
     EXPECT_FALSE(second.OpenLink(LinkRs232));
     link.CloseLink();
     EXPECT_TRUE(second.OpenLink(LinkRs232));
+}
+
+TEST_F(SerialTransport, FlushDiscardsWhatThePortHoldsButNotWhatComesLater)
+{
+    ASSERT_TRUE(link.OpenLink(LinkRs232));
+    char out[8];
+    for (const bool flush : {false, true}) {
+        link.ClearReceive();
+        peer.port.write("junk");
+        ASSERT_TRUE(peer.port.waitForBytesWritten(1000));
+        // The bytes reach the port while nothing is dispatched.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (flush)
+            link.FlushInput();
+        EXPECT_EQ(link.WaitForBytes(out, 4, 300, true), flush ? 0u : 4u);
+    }
+    peer.port.write("late");
+    EXPECT_EQ(link.WaitForBytes(out, 4, 1000, false), 4u);
+    EXPECT_EQ(QByteArray(out, 4), "late");
 }
 
 TEST_F(SerialTransport, PortNumberGoesThroughTheResolver)
