@@ -2,6 +2,7 @@
 
 #include "params/records.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -9,9 +10,19 @@ LineFields::LineFields(std::string_view line) : m_line(line)
 {
     while (!m_line.empty() && (m_line.back() == '\n' || m_line.back() == '\r'))
         m_line.remove_suffix(1);
+    if (m_line.size() > UINT32_MAX)
+        m_line = m_line.substr(0, UINT32_MAX);
     int commas = 0;
-    for (char c : m_line)
-        commas += c == ',';
+    for (size_t i = 0; i < m_line.size(); ++i) {
+        if (m_line[i] != ',')
+            continue;
+        if (commas < kKnownCommas)
+            m_commas[commas] = uint32_t(i);
+        else
+            m_moreCommas.push_back(uint32_t(i));
+        if (commas < INT32_MAX - 1)
+            ++commas;
+    }
     m_count = commas == 0 ? 0 : commas + 1;
 }
 
@@ -19,10 +30,9 @@ std::optional<std::string_view> LineFields::field(int k) const
 {
     if (k < 0 || k >= m_count)
         return std::nullopt;
-    size_t begin = 0;
-    for (int i = 0; i < k; ++i)
-        begin = m_line.find(',', begin) + 1;
-    const size_t end = m_line.find(',', begin);
+    // Field k starts after comma k (counted from 1).
+    const size_t begin = k > 0 ? commaAt(k - 1) + 1 : 0;
+    const size_t end = k + 1 < m_count ? commaAt(k) : std::string_view::npos;
     return m_line.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
 }
 

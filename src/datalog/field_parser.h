@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 class LineFields {
 public:
@@ -28,8 +29,12 @@ public:
     int32_t integer(int k) const;
 
 private:
+    static constexpr int kKnownCommas = 32;  // more than any series line has
     std::string_view m_line;
     int m_count = 0;
+    uint32_t m_commas[kKnownCommas] = {};  // positions of the first commas
+    std::vector<uint32_t> m_moreCommas;      // and of the others, if any
+    size_t commaAt(int i) const { return i < kKnownCommas ? m_commas[i] : m_moreCommas[size_t(i - kKnownCommas)]; }
 };
 
 // The number at the start of a text (leading blanks skipped): optional sign,

@@ -43,6 +43,20 @@ TEST(LineFields, LinesWithoutATimeStamp)
     EXPECT_EQ(LineFields("12.5").value(1), NoValue);
 }
 
+TEST(LineFields, ManyFields)
+{
+    std::string line = "t";
+    for (int i = 1; i <= 100; ++i)
+        line += ',';
+        line += std::to_string(i);
+    const LineFields f(line);
+    EXPECT_EQ(f.count(), 101);
+    for (int k : {1, 31, 32, 33, 64, 99, 100})
+        EXPECT_EQ(f.integer(k), k) << k;
+    EXPECT_EQ(f.field(100), std::string_view("100"));
+    EXPECT_FALSE(f.field(101));
+}
+
 TEST(LineFields, NumbersAtTheEdges)
 {
     EXPECT_EQ(LeadingNumber("1e400"), std::numeric_limits<double>::infinity());
