@@ -46,9 +46,10 @@ TEST(LineFields, LinesWithoutATimeStamp)
 TEST(LineFields, ManyFields)
 {
     std::string line = "t";
-    for (int i = 1; i <= 100; ++i)
+    for (int i = 1; i <= 100; ++i) {
         line += ',';
         line += std::to_string(i);
+    }
     const LineFields f(line);
     EXPECT_EQ(f.count(), 101);
     for (int k : {1, 31, 32, 33, 64, 99, 100})
