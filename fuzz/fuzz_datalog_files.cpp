@@ -1,0 +1,114 @@
+// A data set on disk with files of arbitrary content: the series files of the
+// CSV and legacy layouts or a binary log, opened and read record by record
+// for both families, as the record view and the graphs read them.
+#include "fuzz_support.h"
+
+#include "datalog/bin_record.h"
+#include "datalog/data_set.h"
+#include "datalog/data_set_session.h"
+#include "datalog/line_index.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <QDir>
+#include <QFile>
+#include <cstdlib>
+
+namespace {
+
+constexpr char kPrefix[] = "03152024";
+
+struct Meter {
+    LiveData live{};
+    int32_t kind = 0;
+    QString folder, prefix, recordTime;
+    bool recordTimeFound = false;
+    DataSetState state() { return {live, kind, folder, prefix, recordTime, recordTimeFound}; }
+};
+
+QByteArray take(FuzzedDataProvider& in, size_t most)
+{
+    const std::string s = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, most));
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+QStringList seriesFiles(const QString& folder, DataSetKind kind)
+{
+    const QString p = QString::fromLatin1(kPrefix);
+    if (kind == DataSetKind::Legacy) {
+        QDir(folder).mkpath(QStringLiteral("sect1"));
+        return {LegacyFileName(folder, p, SeriesCode::Q, 1), LegacyFileName(folder, p, SeriesCode::T, 1),
+                LegacyFileName(folder, p, SeriesCode::V, 1), LegacyFileName(folder, p, SeriesCode::P, 0),
+                LegacyFileName(folder, p, SeriesCode::E), LegacyFileName(folder, p, SeriesCode::L)};
+    }
+    return {SeriesFileName(folder, p, SeriesCode::Q, 1), SeriesFileName(folder, p, SeriesCode::T, 1),
+            SeriesFileName(folder, p, SeriesCode::V),    SeriesFileName(folder, p, SeriesCode::P, 1),
+            SeriesFileName(folder, p, SeriesCode::E),    SeriesFileName(folder, p, SeriesCode::L),
+            SeriesFileName(folder, p, SeriesCode::S),    SeriesFileName(folder, p, SeriesCode::ES),
+            SeriesFileName(folder, p, SeriesCode::PS),   SeriesFileName(folder, p, SeriesCode::EL)};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = fuzz::init();
+    (void)ready;
+    FuzzedDataProvider in(data, size);
+    const uint8_t setup = in.ConsumeIntegral<uint8_t>();
+    const Family family = (setup & 1) ? Family::F2930 : Family::F3640;
+    const DataSetKind kind = DataSetKind((setup >> 1) % 3);
+
+    const QString folder = fuzz::scratchPath(QStringLiteral("set"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    if (kind == DataSetKind::Binary) {
+        fuzz::writeFile(folder + QStringLiteral("/") + QString::fromLatin1(kPrefix) + QStringLiteral(".bin"),
+                        take(in, 8 * BinRecordBytes));
+    } else {
+        for (const QString& path : seriesFiles(folder, kind))
+            fuzz::writeFile(path, take(in, 2048));
+    }
+
+    Meter meter;
+    meter.kind = int32_t(kind);
+    CDataSetSession session(family, meter.state());
+    const int records = session.open(folder);
+    const int sections = countsOf(family).sections;
+    const int last = std::min(records, 40);
+    for (int n = 0; n <= last + 1; ++n)
+        (void)session.readRecord(n, n % (sections + 1));
+    (void)session.readRecord(INT32_MAX, 0);
+
+    if (kind == DataSetKind::Binary && family == Family::F2930) {
+        const QString bin = folder + QStringLiteral("/") + QString::fromLatin1(kPrefix) + QStringLiteral(".bin");
+        (void)session.binTimeSpan(bin);
+        uint8_t buffer[64];
+        (void)session.readBinBytes(bin, buffer, in.ConsumeIntegralInRange<int>(-8, int(sizeof buffer)),
+                                   in.ConsumeIntegralInRange<int64_t>(-1000, 10000));
+        if (session.openBinSeries(folder)) {
+            double t = 0, v = 0;
+            for (int i = 0; i < 10 && session.readNextBinPoint(in.ConsumeIntegral<int8_t>(), t, v); ++i) {
+            }
+            session.closeBinSeries();
+        }
+    } else {
+        QString path, first, lastStamp;
+        if (FirstSeriesFile(folder, kind, path))
+            (void)FirstAndLastTimeStamp(path, first, lastStamp);
+        CLineIndex index;
+        int64_t lines = 0;
+        const QString q = seriesFiles(folder, kind).front();
+        if (index.countLines(q, lines) == CLineIndex::Result::Ok) {
+            QByteArray line;
+            for (int64_t n = 0; n <= std::min<int64_t>(lines, 100) + 1; ++n) {
+                const CLineIndex::Result r = index.readLine(q, n, line);
+                if ((n >= 1 && n <= lines) != (r == CLineIndex::Result::Ok))
+                    std::abort();   // every counted line is there, no other
+            }
+        }
+    }
+    (void)DetectDataSetKind(folder);
+    (void)fuzz::takeMessageCount();
+    return 0;
+}

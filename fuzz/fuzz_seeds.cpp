@@ -1,0 +1,244 @@
+// Writes the seed corpus: one folder per fuzz target, each seed made by the
+// project's own writers (parameter files, frames, time stamps, records), laid
+// out the way the target's FuzzedDataProvider takes its input apart.
+//
+//   fuzz_seeds <folder>
+#include "fuzz_support.h"
+
+#include "datalog/bin_record.h"
+#include "datalog/time_stamp.h"
+#include "meter/block_protocol.h"
+#include "meter/modbus_frame.h"
+#include "params/binary_param_file.h"
+#include "params/text_param_file.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+
+namespace {
+
+// FuzzedDataProvider takes byte runs from the front and integers from the
+// back, most significant byte first; this builds inputs in the same terms.
+class Seed {
+public:
+    Seed& bytes(const QByteArray& b) { m_front += b; return *this; }
+    // An integer of a range that needs `width` bytes.
+    Seed& integer(uint64_t value, int width = 1)
+    {
+        for (int i = width - 1; i >= 0; --i)
+            m_back.append(char((value >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    // A random-length string: ends at a backslash followed by another byte.
+    Seed& text(const QByteArray& t)
+    {
+        QByteArray escaped = t;
+        escaped.replace("\\", "\\\\");
+        m_front += escaped + "\\x";
+        return *this;
+    }
+    QByteArray build() const
+    {
+        QByteArray back = m_back;
+        std::reverse(back.begin(), back.end());
+        return m_front + back;
+    }
+
+private:
+    QByteArray m_front, m_back;
+};
+
+class Corpus {
+public:
+    explicit Corpus(const QString& root) : m_root(root) {}
+    void add(const char* target, const QByteArray& bytes)
+    {
+        const QString dir = m_root + QLatin1Char('/') + QLatin1String(target);
+        QDir().mkpath(dir);
+        const QString path = dir + QStringLiteral("/seed-%1").arg(m_count++, 3, 10, QLatin1Char('0'));
+        if (!fuzz::writeFile(path, bytes))
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    }
+
+private:
+    QString m_root;
+    int m_count = 0;
+};
+
+const ModelCode kModels[] = {ModelCode::M3640, ModelCode::M2930, ModelCode::M2930Plus};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void paramSeeds(Corpus& corpus)
+{
+    for (ModelCode m : kModels) {
+        ParameterSet set = ParameterSet::forModel(m);
+        set.applyDefaults();
+        const char selector = char(int(m) - 1);
+        corpus.add("fuzz_text_param_file", QByteArray(1, selector) + textFileContent(set, m));
+        const QString path = fuzz::scratchPath(QStringLiteral("seed.acd"));
+        if (saveBinary(set, m, path)) {
+            const QByteArray image = fileBytes(path);
+            corpus.add("fuzz_binary_param_file", QByteArray(1, selector) + image);
+            if (m == ModelCode::M3640) {
+                // a state file, then an attention frame
+                const block::Frame f = block::buildFrame(block::Attention);
+                corpus.add("fuzz_sim3640_device", Seed()
+                                                      .bytes(image)
+                                                      .bytes(QByteArray(reinterpret_cast<const char*>(f.data()), f.size()))
+                                                      .integer(1)
+                                                      .integer(image.size(), 2)
+                                                      .integer(0)
+                                                      .integer(0xFFFF, 2)
+                                                      .build());
+            }
+        }
+    }
+    corpus.add("fuzz_text_param_file", QByteArray("\x01[System]\r\nPortNumber=3 mm\r\nRepRate=1e39\r\n;x\r\n[system]\r\n"));
+}
+
+void iniSeeds(Corpus& corpus)
+{
+    const QByteArray file = "\xEF\xBB\xBF; settings\r\n[Application\\Frame]\r\nLeft=12 px\r\nTitle=\"  a\\tb \"\r\n"
+                            "[RegisterProtocol]\r\nPrivilegedKey=PL32\r\n[registerprotocol]\r\nprivilegedkey=XXXX\r\n";
+    const QByteArray values[] = {"C:\\Data\\x", "  blanks  ", "\"quoted", "line\nbreak", "3.25", "nan"};
+    int action = 0;
+    for (const QByteArray& v : values) {
+        corpus.add("fuzz_inistore", Seed()
+                                        .text("Application\\Frame")
+                                        .text("Left")
+                                        .text(v)
+                                        .integer(40)
+                                        .integer(action++ % 3)
+                                        .bytes(file)
+                                        .build());
+    }
+}
+
+void modbusSeeds(Corpus& corpus)
+{
+    using namespace modbus;
+    const QByteArray words = ValuesToRegisters("\x01\x02\x03\x04\x05\x06\x07\x08", 2);
+    const QByteArray pdus[] = {
+        ReadRequestPdu(ReadHolding, 0, 10),
+        ReadRequestPdu(ReadInput, 1000, 125),
+        WriteRequestPdu(WriteMultiple, 20, 4, words + words),
+        WriteRequestPdu(BlockWrite, 100, 2, words),
+        PrivilegedRequestPdu(DspTransfer, kDefaultPrivilegedKey),
+        QByteArray("\x07\x00", 2),
+    };
+    uint16_t transaction = 1;
+    for (const QByteArray& pdu : pdus) {
+        corpus.add("fuzz_modbus_frame", QByteArray(1, 0) + RtuFrame(1, pdu));
+        corpus.add("fuzz_modbus_frame", QByteArray(1, 1) + TcpFrame(transaction++, 1, pdu));
+        // the simulator gets the same requests, serial and TCP, 2930 and 2930+
+        for (uint8_t setup : {0, 1, 2, 3}) {
+            const QByteArray frame = (setup & 2) ? TcpFrame(transaction, 1, pdu) : RtuFrame(1, pdu);
+            corpus.add("fuzz_sim2930_device", Seed().bytes(frame + frame).integer(setup).integer(0).integer(0xFFFF, 2).build());
+        }
+    }
+    // replies: framing, slave, function (a free one, then the pick), transaction, words
+    const QByteArray replies[] = {
+        RtuFrame(1, ReadReplyPdu(ReadHolding, words)),
+        RtuFrame(1, ExceptionPdu(ReadHolding, IllegalDataAddress)),
+        RtuFrame(1, WriteReplyPdu(WriteMultiple, 20, 4)),
+    };
+    for (const QByteArray& r : replies)
+        corpus.add("fuzz_modbus_frame", Seed().bytes(QByteArray(1, 2) + r).integer(0).integer(1).integer(0).integer(0).integer(0, 2).integer(2).build());
+    corpus.add("fuzz_modbus_frame", Seed().bytes(QByteArray(1, 2) + TcpFrame(5, 1, ReadReplyPdu(ReadInput, words)))
+                                        .integer(1).integer(1).integer(0).integer(1).integer(5, 2).integer(2).build());
+}
+
+void blockSeeds(Corpus& corpus)
+{
+    QByteArray session;
+    for (int c = block::kFirstCommand; c <= block::kLastCommand; ++c) {
+        block::FrameFields fields;
+        if (c == block::LogBlock) {
+            fields.extra = 0;
+            fields.count = 600;
+            fields.subWords = 256;
+            fields.subIndex = 1;
+            fields.selector = 1;
+        }
+        const block::Frame f = block::buildFrame(c, fields);
+        const QByteArray frame(reinterpret_cast<const char*>(f.data()), f.size());
+        corpus.add("fuzz_block_protocol", frame);
+        const auto row = block::commandRow(c);
+        session += frame;
+        if (row && row->write && (c == block::SectionVolume || c > block::ReadClock))
+            session += QByteArray(int(4 * row->words), '\x01');
+        if (session.size() > 2000) {
+            corpus.add("fuzz_sim3640_device", Seed().bytes(session).integer(0).integer(0).integer(0xFFFF, 2).build());
+            session.clear();
+        }
+    }
+    if (!session.isEmpty())
+        corpus.add("fuzz_sim3640_device", Seed().bytes(session).integer(2).integer(0).integer(0xFFFF, 2).build());
+}
+
+QByteArray binRecords(int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i) {
+        QByteArray r(BinRecordBytes, '\0');
+        uint8_t* p = reinterpret_cast<uint8_t*>(r.data());
+        block::putWord(p, uint32_t(24) | (3u << 16) | (15u << 24));
+        block::putWord(p + 4, (12u << 8) | (30u << 16) | (uint32_t(i) << 24));
+        for (int k = 8; k + 4 <= BinRecordBytes; k += 4)
+            block::putFloat(p + k, float(k) / 8.0f + float(i));
+        out += r;
+    }
+    return out;
+}
+
+void datalogSeeds(Corpus& corpus)
+{
+    const QDateTime when(QDate(2024, 3, 15), QTime(13, 5, 9));
+    const QByteArray stamps[] = {
+        LiveTimeStamp(when).toLatin1(),
+        FieldTimeStamp(3, 15, 2024, 1, 5, 9, " PM").toLatin1(),
+        FieldTimeStamp(12, 31, 1999, 23, 59, 59).toLatin1(),
+    };
+    for (const QByteArray& s : stamps)
+        corpus.add("fuzz_datalog_fields", s + ",1.500000,-2.25e3,,x,7\r\n");
+    corpus.add("fuzz_datalog_fields", binRecords(1));
+
+    // CSV and legacy sets of both families: three lines per series file
+    const QByteArray lines = stamps[0] + ",1.500000,2.000000,3,4,5,6,7,8,9,10\r\n" + stamps[0]
+                             + ",0.1,0.2\r\n" + stamps[0] + ",-1,,x\n";
+    for (uint8_t setup : {0, 1, 2, 3}) {
+        Seed seed;
+        seed.integer(setup);
+        for (int f = 0; f < (setup >= 2 ? 6 : 10); ++f)
+            seed.integer(lines.size(), 2).bytes(lines);
+        corpus.add("fuzz_datalog_files", seed.build());
+    }
+    const QByteArray bin = binRecords(3);
+    corpus.add("fuzz_datalog_files", Seed().integer(5).integer(bin.size(), 2).bytes(bin).integer(8).integer(0, 2).integer(3).build());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+        return 2;
+    }
+    if (!fuzz::init())
+        return 1;
+    Corpus corpus(QString::fromLocal8Bit(argv[1]));
+    paramSeeds(corpus);
+    iniSeeds(corpus);
+    modbusSeeds(corpus);
+    blockSeeds(corpus);
+    datalogSeeds(corpus);
+    return 0;
+}
