@@ -1,5 +1,8 @@
 #include "app/desktop_shell_window.h"
+#include "app/file_utils.h"
+#include "datalog/series_select_dialog.h"
 #include "link/connect_dialog.h"
+#include "live/path_vars_window.h"
 
 DesktopShell::DesktopShell(const QString& startFolder)
     : m_previousHost(&host()), m_app(startFolder), m_frame(m_app), m_printer(&m_frame)
@@ -8,6 +11,12 @@ DesktopShell::DesktopShell(const QString& startFolder)
     m_host.setMainWindow(&m_frame);
     setHost(&m_host);
     setParameterPrinter(&m_printer);
+    m_app.setCommandDialog(cmd::PathVariables, [this](CMeter& meter) {
+        CPathVars::run(&meter, FileTitleOf(m_app.currentFile()), &m_frame);
+    });
+    m_app.setCommandDialog(cmd::DisplayRetrievedLog, [this](CMeter& meter) {
+        CSeriesSelect::run(&meter, CSeriesSelect::RecordView, &m_frame);
+    });
 }
 
 DesktopShell::~DesktopShell()
