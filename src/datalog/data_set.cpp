@@ -95,34 +95,46 @@ bool FirstSeriesFile(const QString& folder, DataSetKind kind, QString& path)
     return true;
 }
 
-bool FirstAndLastTimeStamp(const QString& path, QString& first, QString& last)
+bool FirstAndLastTimeStamp(const QString& path, QString& first, QString& last, bool* readError)
 {
     first.clear();
     last.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.readLine(4096);
-    const auto firstTime = LineFields(std::string_view(head.constData(), size_t(head.size()))).time();
-    if (!firstTime)
-        return false;
-    first = *firstTime;
-    // The last line: read back from the end in growing windows until a whole line is inside.
-    const int64_t size = file.size();
-    for (int64_t window = 1024;; window *= 4) {
-        const int64_t from = std::max<int64_t>(0, size - window);
-        if (!file.seek(from))
+    bool failed = false;
+    const bool ok = [&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
             return false;
-        QByteArray tail = file.read(size - from);
-        while (tail.endsWith('\n') || tail.endsWith('\r'))
-            tail.chop(1);
-        const qsizetype cut = tail.lastIndexOf('\n');
-        if (cut >= 0 || from == 0) {
-            const QByteArray line = tail.mid(cut + 1);
-            last = LineFields(std::string_view(line.constData(), size_t(line.size()))).time().value_or(QString());
-            return true;
+        const QByteArray head = file.readLine(4096);
+        if (file.error() != QFileDevice::NoError) {
+            failed = true;
+            return false;
         }
-        if (window > (int64_t(1) << 26))  // a "line" of 64 MB is no series line
-            return true;
-    }
+        const auto firstTime = LineFields(std::string_view(head.constData(), size_t(head.size()))).time();
+        if (!firstTime)
+            return false;
+        first = *firstTime;
+        // The last line: read back from the end in growing windows until a whole line is inside.
+        const int64_t size = file.size();
+        for (int64_t window = 1024;; window *= 4) {
+            const int64_t from = std::max<int64_t>(0, size - window);
+            QByteArray tail;
+            if (!file.seek(from) || (tail = file.read(size - from)).size() != size - from) {
+                failed = true;
+                return true;
+            }
+            while (tail.endsWith('\n') || tail.endsWith('\r'))
+                tail.chop(1);
+            const qsizetype cut = tail.lastIndexOf('\n');
+            if (cut >= 0 || from == 0) {
+                const QByteArray line = tail.mid(cut + 1);
+                last = LineFields(std::string_view(line.constData(), size_t(line.size()))).time().value_or(QString());
+                return true;
+            }
+            if (window > (int64_t(1) << 26))  // a "line" of 64 MB is no series line
+                return true;
+        }
+    }();
+    if (readError)
+        *readError = failed;
+    return ok;
 }

@@ -69,4 +69,7 @@ bool FirstSeriesFile(const QString& folder, DataSetKind kind, QString& path);
 // The time-stamp fields (text before the first comma) of the first and of the
 // last line of a series file. False when the file cannot be read or its first
 // line has no time stamp; `last` is empty when the last line has none.
-bool FirstAndLastTimeStamp(const QString& path, QString& first, QString& last);
+// `readError` (when given) tells a file that failed while being read from one
+// that merely holds no stamp: with `first` empty the first line failed, else
+// the last one.
+bool FirstAndLastTimeStamp(const QString& path, QString& first, QString& last, bool* readError = nullptr);

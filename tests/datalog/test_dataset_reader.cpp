@@ -406,3 +406,41 @@ TEST_F(DataSetReader, The2930PlusReadsAsThe2930)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataSetSpan, FirstAndLastTimeStampOfASeriesFile)
+{
+    const QString dir = testenv::freshDir("span");
+    struct Case { QByteArray content; bool ok; const char* first; const char* last; };
+    const QByteArray longLine(5000, 'x');
+    const Case cases[] = {
+        {"01/02/24 10:00:00,1\r\n01/02/24 10:01:00,2\r\n", true, "01/02/24 10:00:00", "01/02/24 10:01:00"},
+        {"a,1\nb,2\nc,3", true, "a", "c"},                  // no line end on the last line
+        {"a,1\n", true, "a", "a"},
+        {"a,1\n" + longLine + "\nz," + longLine + "\n", true, "a", "z"},  // a last line longer than the window
+        {"a,1\n,2\n", true, "a", ""},                        // the last line has no stamp
+        {"no stamp\n01/02/24 10:00:00,1\n", false, "", ""},
+        {"", false, "", ""},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        const QString path = dir + QString("/%1.csv").arg(i++);
+        writeFile(path, c.content);
+        QString first, last;
+        bool readError = true;
+        EXPECT_EQ(FirstAndLastTimeStamp(path, first, last, &readError), c.ok) << c.content.left(40).toStdString();
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+        EXPECT_FALSE(readError);
+    }
+    QString first, last;
+    EXPECT_FALSE(FirstAndLastTimeStamp(dir + "/missing.csv", first, last));
+    // The file a kind is counted by.
+    QString path;
+    EXPECT_TRUE(FirstSeriesFile(dir, DataSetKind::Csv, path));
+    EXPECT_EQ(path, dir + "/0.csv");
+    EXPECT_FALSE(FirstSeriesFile(dir, DataSetKind::Binary, path));
+}
+
+}  // namespace
