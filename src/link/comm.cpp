@@ -25,16 +25,6 @@ QString& logFolderSlot()
     return folder;
 }
 
-// Keeps the link's wait depth while a wait runs, so that a close from a
-// handler inside the wait does not pull the transport from under it.
-class WaitScope {
-public:
-    explicit WaitScope(int& depth) : m_depth(depth) { ++m_depth; }
-    ~WaitScope() { --m_depth; }
-private:
-    int& m_depth;
-};
-
 }  // namespace
 
 QString FormatIpAddress(uint32_t address)
@@ -100,7 +90,7 @@ bool CComm::OpenLink(int32_t kind)
         return false;
 
     {
-        WaitScope scope(m_waitDepth);
+        Hold scope(*this);
         switch (kind) {
         case LinkRs232:
         case LinkRs485:
@@ -199,7 +189,7 @@ void CComm::snd_message(const void* data, uint32_t length, uint32_t maskOffset, 
         dropBackend();
         m_isTcp = false;
         {
-            WaitScope scope(m_waitDepth);
+            Hold scope(*this);
             PumpDelay(100);
         }
         if (!OpenLink(LinkTcpIp))
@@ -254,7 +244,7 @@ uint32_t CComm::WaitForBytes(void* destination, uint32_t wanted, uint32_t timeUn
 uint32_t CComm::WaitForReply(void* destination, uint32_t wanted, uint32_t capacity, uint32_t timeUnitMs,
                              bool acceptPartial, const FrameLengthFn& frameLength)
 {
-    WaitScope scope(m_waitDepth);
+    Hold scope(*this);
     capacity = std::max(capacity, wanted);
     // The bytes this wait is complete with: `wanted`, or what the reply
     // shows its length to be.

@@ -131,7 +131,18 @@ private:
     int m_waitDepth = 0;
 
 public:
-    // True while one of this link's waits runs (a handler inside it must not
-    // delete the link).
+    // True while one of this link's waits or held operations runs (a handler
+    // inside it must not delete the link).
     bool busy() const { return m_waitDepth > 0; }
+    // Marks the link busy for a whole protocol operation, pauses between
+    // its waits included.
+    class Hold {
+    public:
+        explicit Hold(CComm& link) : m_link(link) { ++m_link.m_waitDepth; }
+        ~Hold() { --m_link.m_waitDepth; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    private:
+        CComm& m_link;
+    };
 };

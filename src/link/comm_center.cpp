@@ -6,23 +6,19 @@ namespace {
 
 bool usesSerialPort(int32_t kind) { return kind == LinkRs232 || kind == LinkRs485 || kind == LinkModem; }
 
-// A link may be freed from inside one of its own waits (a handler running
-// in the event loop); then it goes once the wait has returned.
-void releaseLink(CComm* link)
-{
-    if (link->busy())
-        link->deleteLater();
-    else
-        delete link;
-}
-
 }  // namespace
 
 CCommCenter::~CCommCenter() = default;
 
+void CCommCenter::freeClosedLinks()
+{
+    std::erase_if(m_closed, [](const std::shared_ptr<CComm>& link) { return !link->busy(); });
+}
+
 int CCommCenter::AddLink(uint32_t address, int32_t kind, int32_t portNumber, int32_t baud, int32_t parity,
                          int32_t shared, int32_t tcpPort, int32_t meterId)
 {
+    freeClosedLinks();
     LinkEntry entry;
     entry.meterId = meterId;
     entry.shared = shared == 1;
@@ -48,7 +44,7 @@ int CCommCenter::AddLink(uint32_t address, int32_t kind, int32_t portNumber, int
         }
     }
     if (!entry.link) {
-        entry.link = std::shared_ptr<CComm>(new CComm, releaseLink);
+        entry.link = std::make_shared<CComm>();
         entry.link->m_devicePath = m_devicePath;
     }
     entry.link->m_logTraffic = m_logTraffic;
@@ -89,8 +85,13 @@ void CCommCenter::CloseLinkEntry(int index)
     LinkEntry& entry = m_entries[index];
     if (entry.link) {
         // The port stays open for the other meters of a shared line.
-        if (entry.link.use_count() == 1)
+        if (entry.link.use_count() == 1) {
             entry.link->CloseLink();
+            // A close from a handler inside one of the link's own operations
+            // must not free it under that operation's feet.
+            if (entry.link->busy())
+                m_closed.push_back(entry.link);
+        }
         entry.link.reset();
     }
     for (const LinkEntry& other : m_entries)

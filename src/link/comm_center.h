@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CComm;
@@ -42,5 +43,9 @@ public:
     QString m_devicePath;
 
 private:
+    void freeClosedLinks();
+
     std::vector<LinkEntry> m_entries;
+    // Links closed while busy; freed once idle, at the next AddLink.
+    std::vector<std::shared_ptr<CComm>> m_closed;
 };

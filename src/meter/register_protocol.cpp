@@ -75,6 +75,7 @@ uint32_t awaitReply(CComm& link, std::vector<uint8_t>& buffer, uint32_t wanted, 
 bool readValues(CComm& link, uint8_t function, int32_t count, int32_t slave, void* destination,
                 int32_t firstRegister)
 {
+    const CComm::Hold hold(link);
     const int64_t address = static_cast<int64_t>(firstRegister) - 1;
     const int64_t registers = 2 * static_cast<int64_t>(count);
     if (!destination || count < 1 || registers > modbus::kMaxReadRegisters || address < 0 ||
@@ -113,6 +114,7 @@ bool readValues(CComm& link, uint8_t function, int32_t count, int32_t slave, voi
 bool writeValues(CComm& link, uint8_t function, int32_t count, int32_t firstRegister, int32_t slave,
                  const void* source)
 {
+    const CComm::Hold hold(link);
     const int64_t address = static_cast<int64_t>(firstRegister) - 1;
     const int64_t registers = 2 * static_cast<int64_t>(count);
     const int maxRegisters =
@@ -166,6 +168,7 @@ bool WriteBlockValues(CComm& link, int32_t count, int32_t firstRegister, int32_t
 
 bool SendPrivilegedCommand(CComm& link, int32_t function, int32_t slave)
 {
+    const CComm::Hold hold(link);
     if (function < 0 || function > 255 || !modbus::IsPrivileged(static_cast<uint8_t>(function)) || !slaveOk(slave))
         return refuse(link);
     const uint8_t fn = static_cast<uint8_t>(function);
