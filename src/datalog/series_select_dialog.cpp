@@ -63,6 +63,11 @@ bool DataSetEntry(CMeter& meter, const QString& folder, QString& entry)
         }
         probe.close();
         FirstAndLastTimeStamp(file, first, last);
+        // A stamp has at least two characters before its comma.
+        if (first.size() < 2)
+            first.clear();
+        if (last.size() < 2)
+            last.clear();
     }
     entry = name + QStringLiteral(": ") + first + QStringLiteral(" to ") + last;
     return true;
