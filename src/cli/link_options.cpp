@@ -203,8 +203,13 @@ MeterSession::MeterSession(const LinkOptions& options)
 
 MeterSession::~MeterSession()
 {
-    if (m_meter)
+    if (m_meter) {
+        // A 3640 stays stopped after a transfer until told to resume; leave no
+        // meter stopped, whatever the verb did (the 2930 family ignores this).
+        if (m_meter->IsConnected())
+            m_meter->ResumeMeter();
         m_meter->Disconnect();
+    }
     m_meter.reset();
     consoleHost().clearConnectionAnswer();
 }

@@ -37,7 +37,6 @@ int runSend(const QStringList& arguments)
     const bool sent = meter.SendAll();
     if (!sent)
         host().message(QStringLiteral("Parameter upload failed"));
-    meter.ResumeMeter();
     return sent ? ExitOk : ExitFailed;
 }
 

@@ -39,7 +39,6 @@ int runVolume(const QStringList& arguments)
     if (!session.connect())
         return ExitFailed;
     const bool set = session.meter().SetSectionVolume(static_cast<int>(*number) - 1, volume);
-    session.meter().ResumeMeter();
     if (!set)
         return operationFailed(QStringLiteral("Unable to set the volume of section %1").arg(*number));
     printOut(QStringLiteral("section %1 volume set to %2").arg(*number).arg(static_cast<double>(volume), 0, 'f', 3));

@@ -82,10 +82,15 @@ QString SimProcess::stderrText()
 
 bool SimProcess::waitForStderr(const QString& text, int timeoutMs)
 {
+    return waitForStderrCount(text, 1, timeoutMs);
+}
+
+bool SimProcess::waitForStderrCount(const QString& text, int count, int timeoutMs)
+{
     const QDeadlineTimer deadline(timeoutMs);
-    while (!stderrText().contains(text)) {
+    while (stderrText().count(text) < count) {
         if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-            return stderrText().contains(text);
+            return stderrText().count(text) >= count;
         // Blocks on the process's pipes until something arrives or time is up.
         m_process.setReadChannel(QProcess::StandardError);
         m_process.waitForReadyRead(int(std::max<qint64>(1, std::min<qint64>(deadline.remainingTime(), 100))));

@@ -41,6 +41,8 @@ public:
     QString stderrText();
     // Waits until stderr contains `text`; false at the deadline.
     bool waitForStderr(const QString& text, int timeoutMs = 5000);
+    // Waits until `text` stands at least `count` times in stderr.
+    bool waitForStderrCount(const QString& text, int count, int timeoutMs = 5000);
 
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     // Terminates it (then kills it if it lingers). Returns the exit code

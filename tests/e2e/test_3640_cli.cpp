@@ -65,10 +65,15 @@ TEST_F(Cli3640, MeterVerbsSpeakTheBlockProtocol)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(), QStringLiteral("82712000"));
 
+    const QString resumed = QStringLiteral("3640 resumed normal operation");
+    const int resumedBefore = sim.stderrText().count(resumed);
     r = pelion(work, QStringList{"receive"} + tcp() + QStringList{"-o", work + "/meter.acd"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(binaryFileModel(work + "/meter.acd"), 1);
     EXPECT_TRUE(sim.waitForStderr("3640 stopped for a transfer"));
+    // Once after the connect's verification and once after the transfer: the
+    // meter is not left stopped.
+    EXPECT_TRUE(sim.waitForStderrCount(resumed, resumedBefore + 2)) << sim.stderrText().toStdString();
 
     r = pelion(work, QStringList{"send"} + tcp() + QStringList{work + "/meter.acd", "--yes"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
