@@ -9,6 +9,7 @@
 #include "platform/tick_clock.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -172,7 +173,11 @@ void CPathVarsForm::buildControls()
     m_grid->Create(GridRows, GridColumns, 1, 1);
     labelGrid();
     const int pathWidth = m_grid->DefaultCellWidth() * 80 / 100;
-    const int labelWidth = m_grid->DefaultCellWidth() * 140 / 100;
+    // 140 % of a cell fits the labels in Arial; a wider stand-in face gets what it needs.
+    int labelWidth = m_grid->DefaultCellWidth() * 140 / 100;
+    const QFontMetrics labels(m_grid->Cell(1, 0)->font);
+    for (const char* text : kRowLabels)
+        labelWidth = std::max(labelWidth, labels.horizontalAdvance(QString::fromLatin1(text)) + 2 * m_grid->TextMargin() + 2);
     m_grid->SetColumnWidth(0, labelWidth);
     for (int c = 1; c < GridColumns; ++c)
         m_grid->SetColumnWidth(c, pathWidth);
