@@ -42,6 +42,11 @@ CRecView::CRecView(CMeter& meter, const QString& folder, DataSetKind kind, const
     connect(m_next, &QPushButton::clicked, this, &CRecView::next);
     connect(m_last, &QPushButton::clicked, this, &CRecView::last);
     connect(m_slider, &QSlider::sliderReleased, this, [this] { sliderReleasedAt(m_slider->value()); });
+    // Clicks on the groove and keys move it without a drag; they count as a release.
+    connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
+        if (!m_slider->isSliderDown())
+            sliderReleasedAt(value);
+    });
     connect(m_close, &QPushButton::clicked, this, &CRecView::reject);
     connect(m_recHelp, &QPushButton::clicked, this, [] { host().showHelp(QStringLiteral("recview")); });
 

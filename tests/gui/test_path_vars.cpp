@@ -87,6 +87,8 @@ TEST_F(Monitor, ShowsThePollOfTheSelectedSectionAndSwitchesWithoutPolling)
                   EXPECT_EQ(cell(w, Form::RowLevelStatus, 3), QStringLiteral("NG Paths"));
                   EXPECT_EQ(w.statusLineText(), QStringLiteral("  Data is not being logged"));
                   EXPECT_FALSE(button(w, "saveButton")->isEnabled());
+                  button(w, "helpButton")->click();
+                  EXPECT_EQ(host.helpTopics(), QStringList{QStringLiteral("pathvars")});
                   button(w, "pauseButton")->click();
               })
         .when([&] { return !w.loopRunning(); },

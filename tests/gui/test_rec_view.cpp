@@ -105,6 +105,13 @@ TEST_F(RecordView, NavigatesAHundredTwentyRecords)
             view.sliderReleasedAt(60);
             EXPECT_EQ(label(view), QStringLiteral("Record #60"));
             EXPECT_EQ(view.fieldText(Form::Volume), QStringLiteral("5060"));
+            // A key on the slider moves the record as a release does.
+            auto* slider = gui::child<QSlider>(&view, "recordSlider");
+            slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            EXPECT_EQ(label(view), QStringLiteral("Record #61"));
+            EXPECT_EQ(view.fieldText(Form::Volume), QStringLiteral("5061"));
+            button(view, "recordHelpButton")->click();
+            EXPECT_EQ(host.helpTopics(), QStringList{QStringLiteral("recview")});
             button(view, "firstButton")->click();
             EXPECT_EQ(label(view), QStringLiteral("Record #1"));
             EXPECT_EQ(gui::child<QSlider>(&view, "recordSlider")->value(), 1);
