@@ -8,6 +8,8 @@
 #include "common/test_env.h"
 #include "live/display_grid.h"
 #include "live/path_vars_window.h"
+#include "meter/c2930mb.h"
+#include "meter/c2930p.h"
 
 #include <QDir>
 #include <QFile>
@@ -406,6 +408,59 @@ TEST_F(Monitor, PrintPutsOnePageNamedPathVars)
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << out.toStdString();
     // The picture is drawn: the page is much larger than an empty one.
     EXPECT_GT(QFileInfo(pdf).size(), 20000);
+}
+
+// A 2930-family meter that notes the tick of every poll.
+template <class Base>
+class TickedMeter : public Base {
+public:
+    explicit TickedMeter(CCommCenter* center) : Base(center) { this->m_paramsValid = true; }
+    bool IsConnected() override { return true; }
+    bool ResumeMeter() override { return true; }
+    bool Poll(bool) override
+    {
+        ticks.push_back(TickCount());
+        PumpDelay(5);
+        if (onPoll)
+            onPoll();
+        return true;
+    }
+    std::vector<int64_t> ticks;
+    std::function<void()> onPoll;
+};
+
+// The 2930 rests 2.5 s between polls, the 2930+ polls again at once (virtual time).
+TEST(MonitorPacing, The2930RestsBetweenPollsAndThe2930PlusDoesNot)
+{
+    ScriptedHost host;
+    CCommCenter center;
+    ManualTickSource clock;
+    setTickSource(&clock);
+    const auto gaps = [&](auto& meter) {
+        CPathVars w(meter, QStringLiteral("plant"), false, nullptr);
+        meter.onPoll = [&] {
+            if (meter.ticks.size() == 4)
+                w.requestClose();
+        };
+        StepScript script;
+        script.onTimeout([&] { w.requestClose(); });
+        w.exec();
+        std::vector<int64_t> d;
+        for (size_t i = 1; i < meter.ticks.size(); ++i)
+            d.push_back(meter.ticks[i] - meter.ticks[i - 1]);
+        return d;
+    };
+    TickedMeter<C2930MB> plain(&center);
+    TickedMeter<C2930P> plus(&center);
+    const auto plainGaps = gaps(plain);
+    const auto plusGaps = gaps(plus);
+    setTickSource(nullptr);
+    ASSERT_EQ(plainGaps.size(), 3u);
+    ASSERT_EQ(plusGaps.size(), 3u);
+    for (int64_t g : plainGaps)
+        EXPECT_GE(g, int64_t(CPathVars::k2930PauseMs));
+    for (int64_t g : plusGaps)
+        EXPECT_LT(g, int64_t(CPathVars::k2930PauseMs));
 }
 
 } // namespace
