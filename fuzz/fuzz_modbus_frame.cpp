@@ -14,8 +14,9 @@ namespace {
 void checkRtuRequest(const uint8_t* data, size_t size)
 {
     const int length = modbus::RtuRequestLength(data, size);
-    if (length > 0 && size_t(length) > modbus::kRtuMaxFrame + 2)
-        std::abort();   // a one-byte count cannot make a frame this long
+    // slave, function, address, count, byte count, at most 255 data bytes, CRC
+    if (length > 9 + 255)
+        std::abort();
     const size_t n = length > 0 ? std::min(size, size_t(length)) : size;
     modbus::Request request;
     if (modbus::ParseRtuRequest(data, n, request) == modbus::ParseStatus::Ok) {

@@ -151,6 +151,14 @@ void modbusSeeds(Corpus& corpus)
     };
     for (const QByteArray& r : replies)
         corpus.add("fuzz_modbus_frame", Seed().bytes(QByteArray(1, 2) + r).integer(0).integer(1).integer(0).integer(0).integer(0, 2).integer(2).build());
+    // the program's side: replies with the request's header and a good CRC
+    for (uint8_t setup : {0, 1, 2}) {
+        Seed seed;
+        seed.integer(setup);
+        for (const QByteArray& r : replies)
+            seed.integer(3).integer(r.size(), 2).bytes(r).integer(0);
+        corpus.add("fuzz_meter_replies", seed.build());
+    }
     corpus.add("fuzz_modbus_frame", Seed().bytes(QByteArray(1, 2) + TcpFrame(5, 1, ReadReplyPdu(ReadInput, words)))
                                         .integer(1).integer(1).integer(0).integer(1).integer(5, 2).integer(2).build());
 }

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Runs every fuzz target of a fuzz build for a while, a few at a time.
 #
 #   fuzz/run_fuzzers.sh BUILD_DIR [SECONDS] [PARALLEL] [TARGET...]
