@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -186,8 +187,12 @@ void CPathVarsForm::buildControls()
     const int width = std::max(m_grid->width() + 20, 900);
     const int height = m_grid->height() + kFreeHeight;
     resize(width, height);
-    if (QWidget* owner = parentWidget())
-        move(owner->mapToGlobal(QPoint(0, 0)));
+    // Over the main window's client area, below its menu.
+    if (QWidget* owner = parentWidget()) {
+        auto* frame = qobject_cast<QMainWindow*>(owner);
+        QWidget* client = frame && frame->centralWidget() ? frame->centralWidget() : owner;
+        move(client->mapToGlobal(QPoint(0, 0)));
+    }
 
     // Section fields: three columns of label and value.
     for (int f = 0; f < FieldCount; ++f) {

@@ -67,6 +67,8 @@ struct SeriesSelect : testing::Test {
         QDir().mkpath(root + QStringLiteral("/Data-4/sect1/inner"));     // only folders
         QDir().mkpath(root + QStringLiteral("/Data-5"));
         writeText(root + QStringLiteral("/Data-5/03152024 Q1.csv"), "x,1\r\n");   // no time stamp
+        QDir().mkpath(root + QStringLiteral("/Data-6"));
+        writeText(root + QStringLiteral("/Data-6/03152024.IFV"), "03/15/24 14:05:09,1\r\n");   // not read
     }
 };
 
@@ -79,6 +81,7 @@ TEST_F(SeriesSelect, ListsTheDataSetsWithFilesAndTheirSpans)
                                     QStringLiteral("Data-1: 03/15/24 14:05:09 to 03/15/24 14:07:09"),
                                     QStringLiteral("Data-2: 03/15/2024 14:05:09 to 03/15/2024 14:07:09"),
                                     QStringLiteral("Data-5:  to "),
+                                    QStringLiteral("Data-6:  to "),
                                 }));
     EXPECT_EQ(dialog.dataRoot(), root);
     EXPECT_EQ(dialog.currentFolder(), root + QStringLiteral("/Data-1"));
@@ -154,7 +157,7 @@ TEST_F(SeriesSelect, BrowseAddsTheChosenDataSetAndEarlierEntriesKeepTheirFolders
     ASSERT_EQ(host.fileRequests().size(), 1u);
     EXPECT_EQ(host.fileRequests()[0].filter,
               QStringLiteral("Legacy Datalog Files (*.)|*.|CSV Datafiles (*.csv)|*.csv|Binary Datalog Files (*.bin)|*.bin||"));
-    ASSERT_EQ(dialog.entries().size(), 4);
+    ASSERT_EQ(dialog.entries().size(), 5);
     EXPECT_EQ(dialog.entries().last(), QStringLiteral("Run-7: 01/02/23 10:00:00 to 01/02/23 11:00:00"));
     EXPECT_EQ(dialog.currentFolder(), elsewhere);
     EXPECT_EQ(dialog.dataRoot(), QFileInfo(elsewhere).absolutePath());
@@ -168,7 +171,7 @@ TEST_F(SeriesSelect, BrowseAddsTheChosenDataSetAndEarlierEntriesKeepTheirFolders
     EXPECT_EQ(dialog.currentKind(), DataSetKind::Binary);
     host.queueOpenFile(std::nullopt);
     dialog.browse();
-    EXPECT_EQ(dialog.entries().size(), 5);
+    EXPECT_EQ(dialog.entries().size(), 6);
 }
 
 TEST_F(SeriesSelect, TheBrowseFilterFollowsTheModel)
