@@ -416,7 +416,11 @@ class TickedMeter : public Base {
 public:
     explicit TickedMeter(CCommCenter* center) : Base(center) { this->m_paramsValid = true; }
     bool IsConnected() override { return true; }
-    bool ResumeMeter() override { return true; }
+    bool ResumeMeter() override
+    {
+        resumedAt = TickCount();
+        return true;
+    }
     bool Poll(bool) override
     {
         ticks.push_back(TickCount());
@@ -426,6 +430,7 @@ public:
         return true;
     }
     std::vector<int64_t> ticks;
+    int64_t resumedAt = 0;
     std::function<void()> onPoll;
 };
 
@@ -461,6 +466,28 @@ TEST(MonitorPacing, The2930RestsBetweenPollsAndThe2930PlusDoesNot)
         EXPECT_GE(g, int64_t(CPathVars::k2930PauseMs));
     for (int64_t g : plusGaps)
         EXPECT_LT(g, int64_t(CPathVars::k2930PauseMs));
+}
+
+TEST(MonitorPacing, PauseDuringThe2930RestEndsTheLoopAtOnce)
+{
+    ScriptedHost host;
+    CCommCenter center;
+    ManualTickSource clock;
+    setTickSource(&clock);
+    TickedMeter<C2930MB> meter(&center);
+    CPathVars w(meter, QStringLiteral("plant"), false, nullptr);
+    meter.onPoll = [&] {
+        if (meter.ticks.size() == 2)   // the button is pressed while the loop rests
+            QTimer::singleShot(0, &w, [&] { w.togglePause(); });
+    };
+    StepScript script;
+    script.onTimeout([&] { w.requestClose(); });
+    script.when([&] { return w.paused() && !w.loopRunning(); }, [&] { w.requestClose(); });
+    w.exec();
+    setTickSource(nullptr);
+    ASSERT_EQ(meter.ticks.size(), 2u);
+    EXPECT_GT(meter.resumedAt, meter.ticks[1]);
+    EXPECT_LT(meter.resumedAt - meter.ticks[1], int64_t(CPathVars::k2930PauseMs));
 }
 
 } // namespace
