@@ -1,5 +1,7 @@
 #include "cli/link_options.h"
 
+#include "link/connection_book.h"
+
 #include "cli/cli_common.h"
 #include "link/comm_center.h"
 #include "link/link_types.h"
@@ -9,7 +11,6 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QRegularExpression>
 
 namespace {
 
@@ -141,11 +142,9 @@ bool takeLinkOptions(QStringList& args, LinkOptions& options, QString& error)
         return false;
     }
     if (modem) {
-        // The number becomes part of the dial command: digits and the usual
-        // dialling marks only.
-        static const QRegularExpression number(QStringLiteral("^[0-9*#,+Ww]{1,40}$"));
-        if (!phone || !number.match(*phone).hasMatch()) {
-            error = QStringLiteral("--modem needs --phone NUMBER (digits, * # , + W)");
+        // The number becomes part of the dial command: dial characters only.
+        if (!phone || !IsDialablePhone(*phone)) {
+            error = QStringLiteral("--modem needs --phone NUMBER (digits, blanks and * # , + P T W)");
             return false;
         }
         c.modem = true;

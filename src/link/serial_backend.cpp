@@ -1,4 +1,5 @@
 #include "link/serial_backend.h"
+#include "link/connection_book.h"
 
 #include "app/port_list.h"
 #include "link/comm.h"
@@ -50,15 +51,13 @@ DialResult ClassifyModemLine(const QByteArray& raw)
 
 QByteArray DialString(const QString& phone)
 {
+    // One rule for every way a number gets here (book, dialog, command line).
+    if (!IsDialablePhone(phone))
+        return {};
     QByteArray out;
-    for (const QChar c : phone) {
-        if (c == u'-' || c == u' ' || c == u'(' || c == u')' || c == u'.')
-            continue;   // written for people, not dialled
-        if (c.isDigit() || QStringLiteral("*#,WwPpTt!@").contains(c))
+    for (const QChar c : phone)
+        if (c != u' ')
             out.append(static_cast<char>(c.toLatin1()));
-        else
-            return {};
-    }
     return out;
 }
 

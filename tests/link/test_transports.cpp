@@ -132,7 +132,7 @@ TEST_F(SerialTransport, ModemCallsAndTheirOutcomes)
             if (p.received.endsWith('\r'))
                 p.port.write(c.answer);
         };
-        link.m_phone = QStringLiteral("555-1234");
+        link.m_phone = QStringLiteral("555 1234");
         link.m_dialAttempts = 1;
         EXPECT_EQ(link.OpenLink(LinkModem), c.connected) << c.answer.constData();
         EXPECT_EQ(peer.received, "ATDT5551234\r");
@@ -181,7 +181,8 @@ TEST(ModemDialer, ResultLinesAndDialStrings)
         EXPECT_EQ(ClassifyModemLine(l.text), l.result) << l.text;
 
     struct Number { const char* phone; const char* dialled; };
-    for (const Number& n : {Number{"555-1234", "5551234"}, Number{"(01) 234 567", "01234567"},
+    for (const Number& n : {Number{"555-1234", ""}, Number{"(01) 234 567", ""}, Number{"01 234 567", "01234567"},
+                            Number{"9P555t1", "9P555t1"},
                             Number{"9,5551234", "9,5551234"}, Number{"*70W555#", "*70W555#"},
                             Number{"555;H", ""}, Number{"555\r", ""}, Number{"+++", ""}, Number{"", ""}})
         EXPECT_EQ(DialString(QString::fromLatin1(n.phone)), QByteArray(n.dialled)) << n.phone;
