@@ -27,15 +27,6 @@ QString& logFolderSlot()
 
 }  // namespace
 
-QString FormatIpAddress(uint32_t address)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg((address >> 24) & 0xFF)
-        .arg((address >> 16) & 0xFF)
-        .arg((address >> 8) & 0xFF)
-        .arg(address & 0xFF);
-}
-
 CComm::CComm(QObject* parent) : QObject(parent), m_rxBuffer(kRxBufferSize) {}
 
 CComm::~CComm()

@@ -1,6 +1,7 @@
 #include "link/comm_center.h"
 
 #include "link/comm.h"
+#include "params/text_param_file.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int CCommCenter::AddLink(uint32_t address, int32_t kind, int32_t portNumber, int
     entry.parity = parity;
     entry.stopBits = 1;
     entry.address = address;
-    entry.addressText = FormatIpAddress(address);
+    entry.addressText = ipAddressText(address);
     entry.tcpPort = tcpPort;
 
     if (kind == LinkRs232 || kind == LinkRs485) {

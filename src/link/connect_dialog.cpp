@@ -4,6 +4,7 @@
 #include "link/connection_book.h"
 #include "link/link_types.h"
 #include "link/phone_dialog.h"
+#include "params/text_param_file.h"
 #include "link/serial_settings_dialog.h"
 
 #include <QButtonGroup>
@@ -134,7 +135,7 @@ CConnect::CConnect(const ConnectionChoice& given, const QString& settingsFile, Q
     FillPortList(m_portList);
     SelectPort(m_portList, m_choice.portNumber);
     m_choice.portNumber = m_portList->currentData().toInt();
-    m_ipAddress->setText(FormatIpAddress(m_choice.ipAddress));
+    m_ipAddress->setText(ipAddressText(m_choice.ipAddress));
     fillBook(0);
     m_protocol = Rs232;
     m_connectionType = 0;

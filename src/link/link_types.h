@@ -39,5 +39,3 @@ struct LinkEntry {
     std::shared_ptr<CComm> link;
 };
 
-// "%d.%d.%d.%d", most significant byte first.
-QString FormatIpAddress(uint32_t address);
