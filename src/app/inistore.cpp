@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QList>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <charconv>
 #include <optional>
 
@@ -32,9 +33,16 @@ std::optional<QList<QByteArray>> readLines(const QString& path)
     return lines;
 }
 
+// QString::fromUtf8 drops a leading U+FEFF; past the file's start it is text.
+QString utf8Text(const QByteArray& bytes)
+{
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decode(bytes);
+}
+
 bool sameName(const QByteArray& a, const QString& b)
 {
-    return QString::fromUtf8(a).trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    return utf8Text(a).trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 // The name of a group header line, or nullopt.
@@ -87,7 +95,7 @@ QString decodeValue(const QByteArray& raw)
 {
     const QByteArray t = raw.trimmed();
     if (t.size() < 2 || !t.startsWith('"') || !t.endsWith('"'))
-        return QString::fromUtf8(t);
+        return utf8Text(t);
     QByteArray out;
     out.reserve(t.size());
     for (qsizetype i = 1; i < t.size() - 1; ++i) {
@@ -111,7 +119,7 @@ QString decodeValue(const QByteArray& raw)
         }
         out.append(c);
     }
-    return QString::fromUtf8(out);
+    return utf8Text(out);
 }
 
 bool isBlank(QChar c) { return c.isSpace(); }
@@ -229,7 +237,7 @@ int GetString(const QString& group, const QString& key, const QString& defaultTe
             --cut; // not inside a character
         utf8.truncate(cut);
     }
-    buffer = QString::fromUtf8(utf8);
+    buffer = utf8Text(utf8);
     return int(utf8.size());
 }
 
