@@ -1,6 +1,7 @@
 // pelion convert IN OUT [--model 3640|2930|2930+]: a parameter file from one
 // form into the other (or the same), each side chosen by its extension.
 #include "cli/cli_common.h"
+#include "cli/param_file_args.h"
 #include "cli/verb_registry.h"
 #include "params/param_file.h"
 
@@ -10,23 +11,12 @@ const QString kVerb = QStringLiteral("convert");
 
 int runConvert(const QStringList& arguments)
 {
-    QStringList args = arguments;
+    ParamFileArgs parsed;
+    if (const auto exit = takeParamFileArgs(arguments, kVerb, 2, QStringLiteral("convert wants an input and an output file"), parsed))
+        return *exit;
+    const QStringList& args = parsed.files;
+    const std::optional<ModelCode> model = parsed.model;
     QString error;
-    const auto modelText = takeOption(args, QStringLiteral("--model"), error);
-    if (!error.isEmpty())
-        return usageError(kVerb, error);
-    args.removeAll(QStringLiteral("--"));
-    if (args.size() != 2)
-        return usageError(kVerb, QStringLiteral("convert wants an input and an output file"));
-    std::optional<ModelCode> model;
-    if (modelText) {
-        model = parseModelName(*modelText);
-        if (!model)
-            return usageError(kVerb, QStringLiteral("unknown model '%1' (use 2930, 2930+ or 3640)").arg(*modelText));
-    }
-    for (const QString& path : args)
-        if (parameterFileKind(path) == ParamFileKind::Unknown)
-            return usageError(kVerb, QStringLiteral("'%1' is neither a .cfg nor an .acd file").arg(path));
     if (parameterFileKind(args[0]) == ParamFileKind::Text && !model)
         return usageError(kVerb, QStringLiteral("reading a .cfg file needs --model"));
 

@@ -2,6 +2,7 @@
 // differ, one line each: label, tab, A's value, tab, B's value.
 // Exit code 0 when they are equal, 1 when they differ or on error.
 #include "cli/cli_common.h"
+#include "cli/param_file_args.h"
 #include "cli/verb_registry.h"
 #include "params/binary_param_file.h"
 #include "params/param_compare.h"
@@ -24,23 +25,12 @@ std::optional<ModelCode> modelFor(const QString& path, const QString& other, std
 
 int runDiff(const QStringList& arguments)
 {
-    QStringList args = arguments;
+    ParamFileArgs parsed;
+    if (const auto exit = takeParamFileArgs(arguments, kVerb, 2, QStringLiteral("diff wants two parameter files"), parsed))
+        return *exit;
+    const QStringList& args = parsed.files;
+    const std::optional<ModelCode> model = parsed.model;
     QString error;
-    const auto modelText = takeOption(args, QStringLiteral("--model"), error);
-    if (!error.isEmpty())
-        return usageError(kVerb, error);
-    args.removeAll(QStringLiteral("--"));
-    if (args.size() != 2)
-        return usageError(kVerb, QStringLiteral("diff wants two parameter files"));
-    std::optional<ModelCode> model;
-    if (modelText) {
-        model = parseModelName(*modelText);
-        if (!model)
-            return usageError(kVerb, QStringLiteral("unknown model '%1' (use 2930, 2930+ or 3640)").arg(*modelText));
-    }
-    for (const QString& path : args)
-        if (parameterFileKind(path) == ParamFileKind::Unknown)
-            return usageError(kVerb, QStringLiteral("'%1' is neither a .cfg nor an .acd file").arg(path));
 
     const std::optional<ModelCode> modelA = modelFor(args[0], args[1], model);
     const std::optional<ModelCode> modelB = modelFor(args[1], args[0], model);

@@ -2,6 +2,7 @@
 // printout of a file, as text on stdout (a form-feed line between pages) or
 // painted into a PDF.
 #include "cli/cli_common.h"
+#include "cli/param_file_args.h"
 #include "cli/verb_registry.h"
 #include "params/param_file.h"
 #include "params/param_print_renderer.h"
@@ -16,23 +17,15 @@ int runShow(const QStringList& arguments)
 {
     QStringList args = arguments;
     QString error;
-    const auto modelText = takeOption(args, QStringLiteral("--model"), error);
     const auto pdf = takeOption(args, QStringLiteral("--pdf"), error);
     const auto title = takeOption(args, QStringLiteral("--title"), error);
     if (!error.isEmpty())
         return usageError(kVerb, error);
-    args.removeAll(QStringLiteral("--"));
-    if (args.size() != 1)
-        return usageError(kVerb, QStringLiteral("show wants one parameter file"));
-    std::optional<ModelCode> model;
-    if (modelText) {
-        model = parseModelName(*modelText);
-        if (!model)
-            return usageError(kVerb, QStringLiteral("unknown model '%1' (use 2930, 2930+ or 3640)").arg(*modelText));
-    }
-    const QString& path = args[0];
-    if (parameterFileKind(path) == ParamFileKind::Unknown)
-        return usageError(kVerb, QStringLiteral("'%1' is neither a .cfg nor an .acd file").arg(path));
+    ParamFileArgs parsed;
+    if (const auto exit = takeParamFileArgs(args, kVerb, 1, QStringLiteral("show wants one parameter file"), parsed))
+        return *exit;
+    const std::optional<ModelCode> model = parsed.model;
+    const QString& path = parsed.files[0];
     if (parameterFileKind(path) == ParamFileKind::Text && !model)
         return usageError(kVerb, QStringLiteral("reading a .cfg file needs --model"));
     if (pdf && pdf->isEmpty())

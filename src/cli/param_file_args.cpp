@@ -1,0 +1,27 @@
+#include "cli/param_file_args.h"
+
+#include "cli/cli_common.h"
+#include "params/param_file.h"
+
+std::optional<int> takeParamFileArgs(QStringList args, const QString& verb, int fileCount,
+                                     const QString& countMessage, ParamFileArgs& out)
+{
+    QString error;
+    const auto modelText = takeOption(args, QStringLiteral("--model"), error);
+    if (!error.isEmpty())
+        return usageError(verb, error);
+    args.removeAll(QStringLiteral("--"));
+    if (args.size() != fileCount)
+        return usageError(verb, countMessage);
+    out.model.reset();
+    if (modelText) {
+        out.model = parseModelName(*modelText);
+        if (!out.model)
+            return usageError(verb, QStringLiteral("unknown model '%1' (use 2930, 2930+ or 3640)").arg(*modelText));
+    }
+    for (const QString& path : args)
+        if (parameterFileKind(path) == ParamFileKind::Unknown)
+            return usageError(verb, QStringLiteral("'%1' is neither a .cfg nor an .acd file").arg(path));
+    out.files = args;
+    return std::nullopt;
+}
