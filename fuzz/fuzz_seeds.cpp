@@ -121,6 +121,16 @@ void iniSeeds(Corpus& corpus)
     }
 }
 
+void linkSeeds(Corpus& corpus)
+{
+    const QByteArray book = "[Connections\\Connection]\r\ncount=3\r\n[Connections\\C-1]\r\nnam=Dam 4\r\n"
+                            "phone=1 (555) 010-2030\r\nparfile=\r\n[Connections\\C-2]\r\nnam=Weir\r\nphone=\r\n";
+    for (const char* text : {"555-0100", "9,,555 0100W*70#", "192.168.1.20", " 10 . 0 . 0 . 1 ", "256.1.1.1"})
+        corpus.add("fuzz_connection_book", Seed().text(text).bytes(book).build());
+    corpus.add("fuzz_plotix_registry", "[{6C2D1B9A-0000-4000-8000-00000000F022}]\r\nLibrary=/usr/lib/libplotix.so\r\n"
+                                       "[Other]\nA=1\nB=x=y\n;note\n[other]\nC=2\n");
+}
+
 void modbusSeeds(Corpus& corpus)
 {
     using namespace modbus;
@@ -245,6 +255,7 @@ int main(int argc, char** argv)
     Corpus corpus(QString::fromLocal8Bit(argv[1]));
     paramSeeds(corpus);
     iniSeeds(corpus);
+    linkSeeds(corpus);
     modbusSeeds(corpus);
     blockSeeds(corpus);
     datalogSeeds(corpus);
