@@ -4,6 +4,7 @@
 #include "params/text_param_file.h"
 
 #include "common/scripted_host.h"
+#include "common/program_run.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -12,26 +13,7 @@
 
 namespace {
 
-struct ProgramRun {
-    int code = -1;
-    QString out, err;
-};
-
-ProgramRun pelion(const QStringList& args)
-{
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(testenv::binDir() + QStringLiteral("/pelion"), args);
-    ProgramRun r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) {
-        r.err = p.errorString();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
+ProgramRun pelion(const QStringList& args) { return runPelion(args); }
 
 QByteArray readAll(const QString& path)
 {
@@ -75,13 +57,13 @@ TEST(ParamsVerbs, ConvertRoundTrips)
         ASSERT_TRUE(writeTextFile(ParameterSet::forModel(model), model, dir + "/a.cfg"));
 
         ProgramRun r = pelion({"convert", dir + "/a.cfg", dir + "/a.acd", "--model", modelArg(model)});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(binaryFileModel(dir + "/a.acd"), int32_t(model));
         r = pelion({"convert", dir + "/a.acd", dir + "/b.CFG"});   // the model comes from the file
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(readAll(dir + "/a.cfg"), readAll(dir + "/b.CFG"));
         r = pelion({"convert", dir + "/a.acd", dir + "/c.acd", "--model", modelArg(model)});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(readAll(dir + "/a.acd"), readAll(dir + "/c.acd"));
         EXPECT_TRUE(r.out.isEmpty());
     }
@@ -109,7 +91,7 @@ TEST(ParamsVerbs, ConvertRefusesWhatItCannotDo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const ProgramRun r = pelion(c.args);
-        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.exitCode, c.code);
         EXPECT_TRUE(r.err.contains(QLatin1String(c.said))) << r.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir + "/y.cfg"));
@@ -127,14 +109,14 @@ TEST(ParamsVerbs, ShowPrintsThePrintoutAndItsPdfSaysTheSame)
         ASSERT_TRUE(saveBinary(set, model, dir + "/plant.acd"));
 
         const ProgramRun text = pelion({"show", dir + "/plant.acd"});
-        ASSERT_EQ(text.code, 0) << text.err.toStdString();
+        ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
         const QString title = QStringLiteral("Pelion %1 Flowmeter Interface - plant").arg(modelArg(model));
         EXPECT_EQ(text.out, printoutText(pdfPrintoutLayout(set, model, title)));
         EXPECT_TRUE(text.out.startsWith(title + "\n\n[System]\n"));
         EXPECT_TRUE(text.out.contains("\n\f\n"));
 
         const ProgramRun pdf = pelion({"show", dir + "/plant.acd", "--pdf", dir + "/plant.pdf"});
-        ASSERT_EQ(pdf.code, 0) << pdf.err.toStdString();
+        ASSERT_EQ(pdf.exitCode, 0) << pdf.err.toStdString();
         QProcess p;
         p.start("pdftotext", {dir + "/plant.pdf", "-"});
         ASSERT_TRUE(p.waitForFinished(30000));
@@ -148,9 +130,9 @@ TEST(ParamsVerbs, ShowPrintsThePrintoutAndItsPdfSaysTheSame)
     const QString dir = testenv::freshDir();
     ASSERT_TRUE(writeTextFile(ParameterSet(Family::F3640), ModelCode::M3640, dir + "/s.cfg"));
     const ProgramRun titled = pelion({"show", dir + "/s.cfg", "--model", "3640", "--title", "My plant"});
-    ASSERT_EQ(titled.code, 0) << titled.err.toStdString();
+    ASSERT_EQ(titled.exitCode, 0) << titled.err.toStdString();
     EXPECT_TRUE(titled.out.startsWith("My plant\n\n[System]\nFlow Scaling = 1.0\n"));
-    EXPECT_EQ(pelion({"show", dir + "/s.cfg"}).code, 2);
+    EXPECT_EQ(pelion({"show", dir + "/s.cfg"}).exitCode, 2);
 }
 
 TEST(ParamsVerbs, DiffListsDifferencesAndSaysWhenThereAreNone)
@@ -171,23 +153,23 @@ TEST(ParamsVerbs, DiffListsDifferencesAndSaysWhenThereAreNone)
     ASSERT_TRUE(saveBinary(ParameterSet(Family::F2930), ModelCode::M2930, dir + "/other.acd"));
 
     ProgramRun r = pelion({"diff", dir + "/changed.acd", dir + "/base.acd"});
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Section 2.PipeArea\t2.500000\t3.141600\nRelay 3.Type\t4\t0\n");
 
     r = pelion({"diff", dir + "/base.acd", dir + "/base.acd"});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "No Differences found\n");
 
     // A .cfg side takes the model of the .acd on the other side.
     r = pelion({"diff", dir + "/base.cfg", dir + "/changed.acd"});
-    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("Section 2.PipeArea\t3.141600\t2.500000\n")) << r.out.toStdString();
 
     r = pelion({"diff", dir + "/base.acd", dir + "/other.acd"});
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("Parameter file is not for this model type"));
     EXPECT_TRUE(r.out.isEmpty());
 
-    EXPECT_EQ(pelion({"diff", dir + "/base.cfg", dir + "/base.cfg"}).code, 2);
-    EXPECT_EQ(pelion({"diff", dir + "/base.cfg", dir + "/base.cfg", "--model", "3640"}).code, 0);
+    EXPECT_EQ(pelion({"diff", dir + "/base.cfg", dir + "/base.cfg"}).exitCode, 2);
+    EXPECT_EQ(pelion({"diff", dir + "/base.cfg", dir + "/base.cfg", "--model", "3640"}).exitCode, 0);
 }

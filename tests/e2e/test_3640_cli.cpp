@@ -2,6 +2,7 @@
 // volume verb for both families: output, exit codes, what reaches the meter.
 #include "common/pty_pair.h"
 #include "common/sim_process.h"
+#include "common/program_run.h"
 #include "common/test_env.h"
 #include "params/binary_param_file.h"
 
@@ -14,31 +15,7 @@
 
 namespace {
 
-struct CliResult {
-    int exitCode = -1;
-    QString out, err;
-};
-
-CliResult pelion(const QString& work, const QStringList& args)
-{
-    QProcess p;
-    p.setWorkingDirectory(work);
-    p.start(testenv::binDir() + "/pelion", args);
-    CliResult r;
-    if (!p.waitForStarted(10000))
-        return r;
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = "pelion hung";
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
+ProgramRun pelion(const QString& work, const QStringList& args) { return runPelion(args, work); }
 
 QJsonObject lastJson(const QString& out)
 {
@@ -61,7 +38,7 @@ TEST_F(Cli3640, MeterVerbsSpeakTheBlockProtocol)
 {
     ASSERT_TRUE(sim.startTcp("3640")) << sim.error().toStdString();
 
-    CliResult r = pelion(work, QStringList{"version"} + tcp());
+    ProgramRun r = pelion(work, QStringList{"version"} + tcp());
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(), QStringLiteral("82712000"));
 
@@ -93,7 +70,7 @@ TEST_F(Cli3640, MeterVerbsSpeakTheBlockProtocol)
 TEST_F(Cli3640, VolumeSetsTheSectionTotal)
 {
     ASSERT_TRUE(sim.startTcp("3640")) << sim.error().toStdString();
-    CliResult r = pelion(work, QStringList{"volume"} + tcp() + QStringList{"--section", "1", "--value", "25000"});
+    ProgramRun r = pelion(work, QStringList{"volume"} + tcp() + QStringList{"--section", "1", "--value", "25000"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("section 1 volume set to 25000.000")) << r.out.toStdString();
 
@@ -128,7 +105,7 @@ TEST_F(Cli3640, VolumeFailuresExitOne)
     // the section volume request (4: after connect's attention and resume,
     // and its own attention) goes unanswered
     ASSERT_TRUE(sim.startTcp("3640", {"--faults", "drop@4"})) << sim.error().toStdString();
-    CliResult r = pelion(work, QStringList{"volume"} + tcp() + QStringList{"--section", "2", "--value", "10"});
+    ProgramRun r = pelion(work, QStringList{"volume"} + tcp() + QStringList{"--section", "2", "--value", "10"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("Unable to set the volume of section 2")) << r.err.toStdString();
 
@@ -141,7 +118,7 @@ TEST_F(Cli3640, VolumeFailuresExitOne)
 TEST_F(Cli3640, VolumeOnA2930AndOverAPty)
 {
     ASSERT_TRUE(sim.startTcp("2930")) << sim.error().toStdString();
-    CliResult r = pelion(work, QStringList{"volume"} + tcp("2930") + QStringList{"--section", "5", "--value", "77"});
+    ProgramRun r = pelion(work, QStringList{"volume"} + tcp("2930") + QStringList{"--section", "5", "--value", "77"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     sim.stop();
 
@@ -170,7 +147,7 @@ TEST_F(Cli3640, SimulatorStartsFromAStateFile)
     ASSERT_TRUE(saveBinary(set, ModelCode::M3640, work + "/state.acd"));
     ASSERT_TRUE(sim.startTcp("3640", {"--state", work + "/state.acd"})) << sim.error().toStdString();
 
-    const CliResult r = pelion(work, QStringList{"receive"} + tcp() + QStringList{"-o", work + "/back.acd"});
+    const ProgramRun r = pelion(work, QStringList{"receive"} + tcp() + QStringList{"-o", work + "/back.acd"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     ParameterSet back(Family::F3640);
     ASSERT_TRUE(loadBinary(back, ModelCode::M3640, work + "/back.acd"));
@@ -191,7 +168,7 @@ namespace {
 TEST_F(Cli3640, TrafficLogHoldsOnlyWhatThePcSent)
 {
     ASSERT_TRUE(sim.startTcp("3640")) << sim.error().toStdString();
-    const CliResult r = pelion(work, QStringList{"version", "--traffic-log"} + tcp());
+    const ProgramRun r = pelion(work, QStringList{"version", "--traffic-log"} + tcp());
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QFile log(work + "/iplog.txt");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

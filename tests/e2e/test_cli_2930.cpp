@@ -3,6 +3,7 @@
 // their exit codes, and what a meter fault does to them.
 #include "common/pty_pair.h"
 #include "common/sim_process.h"
+#include "common/program_run.h"
 #include "common/test_env.h"
 #include "link/comm_center.h"
 #include "meter/c2930mb.h"
@@ -20,12 +21,7 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    qint64 ms = 0;
-};
+using CliRun = ProgramRun;
 
 class Cli2930 : public ::testing::Test {
 protected:
@@ -51,29 +47,7 @@ protected:
         return {"--model", m_model, "--serial", pty->endB()};
     }
 
-    CliRun pelion(const QStringList& args, int timeoutMs = 60000)
-    {
-        QProcess p;
-        p.setWorkingDirectory(work);
-        QElapsedTimer t;
-        t.start();
-        p.start(testenv::binDir() + "/pelion", args);
-        CliRun r;
-        if (!p.waitForStarted(10000))
-            return r;
-        p.closeWriteChannel();
-        if (!p.waitForFinished(timeoutMs)) {
-            p.kill();
-            p.waitForFinished();
-            r.err = "pelion hung";
-            return r;
-        }
-        r.ms = t.elapsed();
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(p.readAllStandardError());
-        return r;
-    }
+    CliRun pelion(const QStringList& args, int timeoutMs = 60000) { return runPelion(args, work, timeoutMs); }
 
     QString path(const QString& name) const { return work + "/" + name; }
 

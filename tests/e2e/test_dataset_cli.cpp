@@ -3,6 +3,7 @@
 // read back from them, binary and legacy folders, and the usage errors.
 #include "common/pty_pair.h"
 #include "common/sim_process.h"
+#include "common/program_run.h"
 #include "common/test_env.h"
 #include "datalog/field_parser.h"
 
@@ -18,36 +19,13 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using CliRun = ProgramRun;
 
 class DataSetCli : public ::testing::Test {
 protected:
     void SetUp() override { work = testenv::freshDir("cli"); }
 
-    CliRun pelion(const QStringList& args)
-    {
-        QProcess p;
-        p.setWorkingDirectory(work);
-        p.start(testenv::binDir() + "/pelion", args);
-        CliRun r;
-        if (!p.waitForStarted(10000))
-            return r;
-        p.closeWriteChannel();
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            r.err = "pelion hung";
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    CliRun pelion(const QStringList& args) { return runPelion(args, work); }
 
     static QByteArrayList lines(const QString& path)
     {
