@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <span>
 
 namespace {
@@ -265,38 +266,64 @@ void C2930MB::storeInfoWord(size_t wordOffset, uint32_t value)
 
 // ---- records ----------------------------------------------------------------
 
+namespace {
+
+// The records a get or set names: one, or the whole group when the index
+// equals the count and the group is moved in blocks.
+struct RecordRun {
+    bool all = false;
+    int first = 0;
+    int n = 1;
+};
+
+std::optional<RecordRun> recordRun(const GroupMap& g, int count, int recSize, const void* buffer, int size, int index)
+{
+    const bool all = g.allBlocks > 0 && index == count;
+    if (!buffer || index < 0 || (index >= count && !all))
+        return std::nullopt;
+    // "All records" copies the whole group, so it needs a buffer that holds it.
+    if (size != (all ? count * recSize : recSize))
+        return std::nullopt;
+    return all ? RecordRun{true, 0, count} : RecordRun{false, index, 1};
+}
+
+}  // namespace
+
+bool C2930MB::moveRecordValues(bool write, RecordKind kind, int index, bool all, std::vector<uint32_t>& values)
+{
+    const GroupMap& g = groupOf(kind);
+    const int total = int(values.size());
+    bool ok = true;
+    if (all) {
+        const int per = total / g.allBlocks;
+        for (int b = 0; ok && b < g.allBlocks; ++b) {
+            const int reg = 2 * (g.firstValue + b * per) + 1;
+            ok = write ? writeValues(per, reg, &values[size_t(b * per)]) : readHolding(per, reg, &values[size_t(b * per)]);
+        }
+    } else {
+        const int reg = recordRegister(kind, index);
+        ok = write ? writeValues(total, reg, values.data()) : readHolding(total, reg, values.data());
+    }
+    if (!ok)
+        host().message(numbered(write ? g.writeFailed : g.readFailed, index + 1));
+    return ok;
+}
+
 bool C2930MB::getRecord(RecordKind kind, void* buffer, int size, int index, bool fromMeter)
 {
     m_lastOpOk = false;
-    const GroupMap& g = groupOf(kind);
-    const int count = m_params.count(kind);
     const int recSize = recordSize(kind);
     const int words = recordWords(kind);
-    const bool all = g.allBlocks > 0 && index == count;
-    if (!buffer || index < 0 || (index >= count && !all))
+    const auto run = recordRun(groupOf(kind), m_params.count(kind), recSize, buffer, size, index);
+    if (!run)
         return false;
-    // "All records" copies the whole group out, so it needs a buffer that holds it.
-    if (size != (all ? count * recSize : recSize))
-        return false;
-    const int first = all ? 0 : index;
-    const int n = all ? count : 1;
 
     if (fromMeter && m_connected) {
-        std::vector<uint32_t> values(size_t(n * words));
-        bool ok = true;
-        if (all) {
-            const int per = n * words / g.allBlocks;
-            for (int b = 0; ok && b < g.allBlocks; ++b)
-                ok = readHolding(per, 2 * (g.firstValue + b * per) + 1, &values[size_t(b * per)]);
-        } else {
-            ok = readHolding(words, recordRegister(kind, index), values.data());
-        }
-        if (!ok) {
-            host().message(numbered(g.readFailed, index + 1));
+        std::vector<uint32_t> values(size_t(run->n * words));
+        if (!moveRecordValues(false, kind, index, run->all, values))
             return false;
-        }
-        for (int i = 0; i < n; ++i)
-            m_params.put(kind, first + i, std::as_bytes(std::span(&values[size_t(i * words)], words)));
+        for (int i = 0; i < run->n; ++i)
+            m_params.put(kind, run->first + i, std::as_bytes(std::span(&values[size_t(i * words)], words)));
         if (kind == RecordKind::System) {
             const SystemParams sys = m_params.system();
             MeterInfo info = m_params.info();
@@ -306,8 +333,8 @@ bool C2930MB::getRecord(RecordKind kind, void* buffer, int size, int index, bool
         }
     }
     auto* out = static_cast<std::byte*>(buffer);
-    for (int i = 0; i < n; ++i)
-        m_params.get(kind, first + i, std::span(out + i * recSize, size_t(recSize)));
+    for (int i = 0; i < run->n; ++i)
+        m_params.get(kind, run->first + i, std::span(out + i * recSize, size_t(recSize)));
     m_lastOpOk = true;
     return true;
 }
@@ -315,21 +342,15 @@ bool C2930MB::getRecord(RecordKind kind, void* buffer, int size, int index, bool
 bool C2930MB::setRecord(RecordKind kind, const void* buffer, int size, int index, bool toMeter)
 {
     m_lastOpOk = false;
-    const GroupMap& g = groupOf(kind);
-    const int count = m_params.count(kind);
     const int recSize = recordSize(kind);
     const int words = recordWords(kind);
-    const bool all = g.allBlocks > 0 && index == count;
-    if (!buffer || index < 0 || (index >= count && !all))
+    const auto run = recordRun(groupOf(kind), m_params.count(kind), recSize, buffer, size, index);
+    if (!run)
         return false;
-    if (size != (all ? count * recSize : recSize))
-        return false;
-    const int first = all ? 0 : index;
-    const int n = all ? count : 1;
 
     const auto* in = static_cast<const std::byte*>(buffer);
-    for (int i = 0; i < n; ++i)
-        m_params.put(kind, first + i, std::span(in + i * recSize, size_t(recSize)));
+    for (int i = 0; i < run->n; ++i)
+        m_params.put(kind, run->first + i, std::span(in + i * recSize, size_t(recSize)));
     if (kind == RecordKind::System) {
         // The dialogs change these two through the codes of MeterInfo.
         SystemParams sys = m_params.system();
@@ -340,21 +361,11 @@ bool C2930MB::setRecord(RecordKind kind, const void* buffer, int size, int index
     }
 
     if (toMeter && m_connected) {
-        std::vector<uint32_t> values(size_t(n * words));
-        for (int i = 0; i < n; ++i)
-            m_params.get(kind, first + i, std::as_writable_bytes(std::span(&values[size_t(i * words)], words)));
-        bool ok = true;
-        if (all) {
-            const int per = n * words / g.allBlocks;
-            for (int b = 0; ok && b < g.allBlocks; ++b)
-                ok = writeValues(per, 2 * (g.firstValue + b * per) + 1, &values[size_t(b * per)]);
-        } else {
-            ok = writeValues(words, recordRegister(kind, index), values.data());
-        }
-        if (!ok) {
-            host().message(numbered(g.writeFailed, index + 1));
+        std::vector<uint32_t> values(size_t(run->n * words));
+        for (int i = 0; i < run->n; ++i)
+            m_params.get(kind, run->first + i, std::as_writable_bytes(std::span(&values[size_t(i * words)], words)));
+        if (!moveRecordValues(true, kind, index, run->all, values))
             return false;
-        }
     }
     m_lastOpOk = true;
     return true;

@@ -169,6 +169,9 @@ protected:
     // Shared body of the record gets and sets.
     bool getRecord(RecordKind kind, void* buffer, int size, int index, bool fromMeter);
     bool setRecord(RecordKind kind, const void* buffer, int size, int index, bool toMeter);
+    // Reads or writes the values of one record, or of the whole group in its
+    // blocks; shows the group's failure message.
+    bool moveRecordValues(bool write, RecordKind kind, int index, bool all, std::vector<uint32_t>& values);
     bool moveBlock(bool write, int firstRegister, void* buffer, int size);
     // One MeterInfo word (a 32-bit word index of the record) and its register.
     bool getInfoWord(int reg, size_t wordOffset, uint32_t& value);
