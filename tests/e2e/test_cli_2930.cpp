@@ -123,8 +123,9 @@ TEST_P(Cli2930Link, ReceiveSendAndReceiveBack)
 
     r = pelion(QStringList{"send", "--yes"} + link() + QStringList{path("new.acd")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    if (plus)
+    if (plus) {
         EXPECT_TRUE(sim.waitForStderr("dsp")) << sim.stderrText().toStdString();
+    }
 
     r = pelion(QStringList{"-v", "receive"} + link() + QStringList{"-o", path("back.cfg")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();

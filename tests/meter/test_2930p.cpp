@@ -128,9 +128,11 @@ TEST_F(Meter2930Plus, SendAllWritesNineBlocksThenTransfersToTheDsp)
     EXPECT_EQ(server.value(server.holding, 955), 77u);
     EXPECT_EQ(privilegedSent(), (std::vector<uint8_t>{27, 26, 28}));
     // The privileged key went out in every command.
-    for (const auto& r : server.requests)
-        if (r.function >= 26)
+    for (const auto& r : server.requests) {
+        if (r.function >= 26) {
             EXPECT_EQ(r.data.size(), 4);
+        }
+    }
     const QStringList st = host.statusTexts();
     EXPECT_TRUE(st.contains("Initiating transfer to DSP "));
     EXPECT_TRUE(st.contains("Parameters transferred to the DSP"));
