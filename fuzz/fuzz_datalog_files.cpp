@@ -75,10 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDataSetSession session(family, meter.state());
     const int records = session.open(folder);
     const int sections = countsOf(family).sections;
-    const int last = std::min(records, 40);
-    for (int n = 0; n <= last + 1; ++n)
-        (void)session.readRecord(n, n % (sections + 1));
-    (void)session.readRecord(INT32_MAX, 0);
+    // Each line read costs a large buffer; a few records at the edges and
+    // around the index stride reach every path.
+    const int wanted[] = {0, 1, 2, 31, 32, 33, records - 1, records, records + 1, INT32_MAX};
+    int k = 0;
+    for (int n : wanted)
+        (void)session.readRecord(n, k++ % (sections + 1));
 
     if (kind == DataSetKind::Binary && family == Family::F2930) {
         const QString bin = folder + QStringLiteral("/") + QString::fromLatin1(kPrefix) + QStringLiteral(".bin");
@@ -101,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString q = seriesFiles(folder, kind).front();
         if (index.countLines(q, lines) == CLineIndex::Result::Ok) {
             QByteArray line;
-            for (int64_t n = 0; n <= std::min<int64_t>(lines, 100) + 1; ++n) {
+            for (int64_t n : {int64_t(0), int64_t(1), int64_t(2), int64_t(31), int64_t(32), int64_t(33), int64_t(64),
+                              lines - 1, lines, lines + 1}) {
                 const CLineIndex::Result r = index.readLine(q, n, line);
                 if ((n >= 1 && n <= lines) != (r == CLineIndex::Result::Ok))
                     std::abort();   // every counted line is there, no other
