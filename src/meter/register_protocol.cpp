@@ -176,13 +176,17 @@ bool SendPrivilegedCommand(CComm& link, int32_t function, int32_t slave)
     const Framing framing = framingOf(link);
     uint16_t transaction = 0;
     if (framing == Framing::Tcp) {
+        // Cleared before the send, not after: sending dispatches events (the
+        // traffic log), and a quick reply that arrives meanwhile must stay.
+        // The transaction id tells a stale reply apart.
+        link.ClearReceive();
         // The key never reaches the traffic log.
         transaction = sendRequest(link, static_cast<uint8_t>(slave), pdu, 0, modbus::kKeySize);
     } else {
         sendRequest(link, static_cast<uint8_t>(slave), pdu);
         link.FlushInput();
+        link.ClearReceive();
     }
-    link.ClearReceive();
     std::vector<uint8_t> reply;
     const uint32_t got = awaitReply(link, reply, static_cast<uint32_t>(modbus::ShortReplySize()), 75 * 60);
     const modbus::Expectation expect{framing, static_cast<uint8_t>(slave), fn, transaction, 0};

@@ -281,6 +281,17 @@ TEST_P(RegisterProtocol, PrivilegedCommandCarriesTheKeyAndOneAttempt)
     EXPECT_EQ(PrivilegedKey(), QByteArray(kDefaultPrivilegedKey));
 }
 
+TEST_P(RegisterProtocol, PrivilegedReplyThatArrivesDuringTheSendIsKept)
+{
+    // Over TCP the send may dispatch events (the traffic log does), so a
+    // meter on a fast network can answer before the send returns.
+    if (!tcp())
+        GTEST_SKIP() << "a serial meter cannot answer before the request is on the wire";
+    meter.delayMs = 0;
+    EXPECT_TRUE(SendPrivilegedCommand(link, DspStop, 1));
+    EXPECT_EQ(meter.requests.size(), 1u);
+}
+
 TEST_P(RegisterProtocol, ReplyInPiecesIsComplete)
 {
     meter.tamper = [this](const Request&, QByteArray reply, int) {
