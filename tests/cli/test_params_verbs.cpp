@@ -3,13 +3,13 @@
 #include "params/param_print_renderer.h"
 #include "params/text_param_file.h"
 
+#include "common/pdf_text.h"
 #include "common/scripted_host.h"
 #include "common/program_run.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
-#include <QProcess>
 
 namespace {
 
@@ -26,23 +26,6 @@ QString modelArg(ModelCode m)
     return m == ModelCode::M3640 ? "3640" : m == ModelCode::M2930 ? "2930" : "2930+";
 }
 
-// Non-empty lines per page, blanks collapsed, ligatures spelled out.
-QList<QStringList> pagesOf(const QString& text)
-{
-    QList<QStringList> pages;
-    for (const QString& page : text.split(QLatin1Char('\f'))) {
-        QStringList lines;
-        for (const QString& line : page.split(QLatin1Char('\n'))) {
-            const QString s = line.normalized(QString::NormalizationForm_KC).simplified();
-            if (!s.isEmpty())
-                lines << s;
-        }
-        pages << lines;
-    }
-    while (!pages.isEmpty() && pages.last().isEmpty())
-        pages.removeLast();
-    return pages;
-}
 
 const ModelCode kModels[] = {ModelCode::M3640, ModelCode::M2930, ModelCode::M2930Plus};
 
@@ -117,10 +100,8 @@ TEST(ParamsVerbs, ShowPrintsThePrintoutAndItsPdfSaysTheSame)
 
         const ProgramRun pdf = pelion({"show", dir + "/plant.acd", "--pdf", dir + "/plant.pdf"});
         ASSERT_EQ(pdf.exitCode, 0) << pdf.err.toStdString();
-        QProcess p;
-        p.start("pdftotext", {dir + "/plant.pdf", "-"});
-        ASSERT_TRUE(p.waitForFinished(30000));
-        const QList<QStringList> printed = pagesOf(QString::fromUtf8(p.readAllStandardOutput()));
+        const QList<QStringList> printed = pagesOf(pdfText(dir + "/plant.pdf"));
+        ASSERT_FALSE(printed.isEmpty());
         const QList<QStringList> shown = pagesOf(text.out);
         ASSERT_EQ(printed.size(), shown.size());
         for (qsizetype i = 0; i < printed.size(); ++i)

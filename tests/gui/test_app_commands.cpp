@@ -4,6 +4,7 @@
 #include "shell_fixture.h"
 
 #include "app/inistore.h"
+#include "common/pdf_text.h"
 #include "common/sim_process.h"
 #include "link/comm_center.h"
 #include "meter/c2930mb.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -78,13 +78,6 @@ private:
     QString m_path;
 };
 
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 }  // namespace
 
@@ -206,7 +199,7 @@ TEST(AppCommands, PrintReadsAFileFirstAndTitlesThePrintout)
     s.trigger(cmd::Print);
     EXPECT_EQ(s.host.fileRequests()[0].filter, QStringLiteral("Binary Files (*.acd)|*.acd|Text Files (*.cfg)|*.cfg||"));
     EXPECT_EQ(s.frame->windowTitle(), QStringLiteral("Pelion 2930 Flowmeter Interface - weir"));
-    const QString text = pdfText(pdf);
+    const QString text = pdfText(pdf, true);
     EXPECT_TRUE(text.contains(QStringLiteral("Pelion 2930 Flowmeter Interface - weir"))) << text.left(400).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Flow Scaling = 2.0"))) << text.left(400).toStdString();
 }

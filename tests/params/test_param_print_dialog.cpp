@@ -1,5 +1,6 @@
 #include "params/param_print_renderer.h"
 
+#include "common/pdf_text.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPrinter>
-#include <QProcess>
 #include <QPrintDialog>
 #include <QTimer>
 
@@ -53,10 +53,7 @@ TEST(ParamPrintDialog, AcceptPrintsThroughTheChosenPrinter)
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("%PDF"));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const QString printed = pdfText(pdf);
     EXPECT_TRUE(printed.startsWith(QStringLiteral("Title"))) << printed.left(200).toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("Meter is Standard 2930")));
 }

@@ -1,43 +1,11 @@
 #include "params/param_print_renderer.h"
 
+#include "common/pdf_text.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
-#include <QProcess>
-
-namespace {
-
-// Non-empty lines of each page, blanks collapsed (pdftotext spaces words by position).
-QList<QStringList> pagesOf(const QString& text)
-{
-    QList<QStringList> pages;
-    for (const QString& page : text.split(QLatin1Char('\f'))) {
-        QStringList lines;
-        for (const QString& line : page.split(QLatin1Char('\n'))) {
-            // pdftotext hands back the font's ligatures (U+FB00...) as such.
-            const QString s = line.normalized(QString::NormalizationForm_KC).simplified();
-            if (!s.isEmpty())
-                lines << s;
-        }
-        pages << lines;
-    }
-    while (!pages.isEmpty() && pages.last().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-} // namespace
 
 TEST(ParamPrintPdf, EachFamilysDefaultsReadBackFromThePdf)
 {
