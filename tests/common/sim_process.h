@@ -9,6 +9,8 @@
 //
 // start() waits for the first stdout line ("listening on ADDR:PORT" or
 // "serial DEVICE"); the process is stopped when the object goes.
+#include "platform/host.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,16 @@ public:
     QString firstLine() const { return m_firstLine; }
     QString host() const { return m_host; }
     quint16 port() const { return m_port; }
+    // The connection-dialog answer that reaches this simulator over TCP.
+    ConnectionChoice tcpChoice(int32_t meterId = 1) const
+    {
+        ConnectionChoice c;
+        c.protocol = 2;
+        c.ipAddress = 0x7F000001;  // 127.0.0.1
+        c.serverPort = m_port;
+        c.meterId = meterId;
+        return c;
+    }
     QString device() const { return m_device; }
     QString error() const { return m_error; }
 

@@ -46,22 +46,12 @@ float flowScaling(CMeter* meter)
     return sys.FlowScaling;
 }
 
-ConnectionChoice tcpTo(const SimProcess& sim)
-{
-    ConnectionChoice c;
-    c.protocol = 2;
-    c.ipAddress = 0x7F000001;
-    c.serverPort = sim.port();
-    c.meterId = 1;
-    return c;
-}
-
 // Connects the shell's (new) meter of `model` to the simulator.
 void connectShell(Shell& s, const SimProcess& sim, int model)
 {
     if (!s.app->meter())
         s.willChooseModel(model);
-    s.host.queueConnection(tcpTo(sim));
+    s.host.queueConnection(sim.tcpChoice());
     s.trigger(cmd::Connect);
     ASSERT_TRUE(s.app->connected()) << s.host.messages().join(QStringLiteral(" | ")).toStdString();
 }

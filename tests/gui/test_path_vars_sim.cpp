@@ -21,16 +21,6 @@ namespace {
 using live::StepScript;
 using Form = CPathVarsForm;
 
-ConnectionChoice tcpTo(const SimProcess& sim)
-{
-    ConnectionChoice c;
-    c.protocol = 2;
-    c.ipAddress = 0x7F000001;
-    c.serverPort = sim.port();
-    c.meterId = 1;
-    return c;
-}
-
 struct MonitorOnSim : testing::Test {
     ScriptedHost host;
     CCommCenter center;
@@ -48,7 +38,7 @@ struct MonitorOnSim : testing::Test {
             ADD_FAILURE() << sim.error().toStdString();
             return false;
         }
-        host.queueConnection(tcpTo(sim));
+        host.queueConnection(sim.tcpChoice());
         const bool ok = meter.Connect() && meter.IsConnected();
         if (ok)
             host.clear();   // the connection's own confirmation
