@@ -1,6 +1,6 @@
 // Figures for the settings store and the small helpers.
-#include "app/file_utils.h"
-#include "app/inistore.h"
+#include "base/file_utils.h"
+#include "base/inistore.h"
 #include "platform/pump.h"
 
 #include <benchmark/benchmark.h>

@@ -1,15 +1,7 @@
 # pelion_add_test(<name> SOURCES ... [LIBS ...])
 # A GoogleTest executable with the shared main (QApplication, offscreen,
-# private TMPDIR/XDG_RUNTIME_DIR/HOME per test process).
-set(PELION_SANITIZER_ENV
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
-  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-  "QT_QPA_PLATFORM=offscreen"
-  "PELION_BUILD_DIR=${CMAKE_BINARY_DIR}"
-  "PELION_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
-  "PELION_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-
+# private TMPDIR/XDG_RUNTIME_DIR/HOME per test process, sanitizer options
+# and the tree's paths in its environment: tests/common/test_main.cpp).
 function(pelion_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -20,7 +12,7 @@ function(pelion_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${PELION_SANITIZER_ENV}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # Every test_*.cpp of the calling folder becomes its own test executable

@@ -4,7 +4,7 @@
 #include "fuzz_support.h"
 
 #include "link/connection_book.h"
-#include "params/text_param_file.h"
+#include "base/ip_address.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -3,7 +3,7 @@
 // Get gives back; a refused Set leaves the file as it was.
 #include "fuzz_support.h"
 
-#include "app/inistore.h"
+#include "base/inistore.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -7,7 +7,7 @@
 #include "fuzz_support.h"
 
 #include "link/comm.h"
-#include "link/fake_link.h"
+#include "common/fake_link.h"
 #include "meter/block_protocol.h"
 #include "meter/modbus_frame.h"
 #include "meter/register_protocol.h"

@@ -1,6 +1,6 @@
 #include "app/app_controller.h"
-#include "app/file_utils.h"
-#include "app/inistore.h"
+#include "base/file_utils.h"
+#include "base/inistore.h"
 #include "app/meter_factory.h"
 #include "link/comm_center.h"
 #include "meter/meter.h"

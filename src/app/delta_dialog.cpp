@@ -1,5 +1,5 @@
 #include "app/delta_dialog.h"
-#include "app/file_utils.h"
+#include "base/file_utils.h"
 #include "app/meter_factory.h"
 #include "app/meter_snapshot.h"
 #include "meter/meter.h"

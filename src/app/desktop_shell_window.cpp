@@ -1,6 +1,6 @@
 #include "app/desktop_shell_window.h"
-#include "app/file_utils.h"
-#include "datalog/series_select_dialog.h"
+#include "base/file_utils.h"
+#include "live/series_select_dialog.h"
 #include "link/connect_dialog.h"
 #include "live/path_vars_window.h"
 

@@ -2,7 +2,7 @@
 #include "app/about_dialog.h"
 #include "app/child_view_window.h"
 #include "app/delta_dialog.h"
-#include "app/inistore.h"
+#include "base/inistore.h"
 #include "app/model_selection_dialog.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 // month, 24-31 day), 4-7 the time word (bits 8-15 hour, 16-23 minute, 24-31
 // second), then the 644-byte 2930 LiveData. The file length divided by 652
 // is the record count; a remainder is ignored.
-#include "meter/meter.h"
+#include "params/live_data.h"
 
 #include <QString>
 #include <cstdint>

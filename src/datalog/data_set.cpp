@@ -1,6 +1,6 @@
 #include "datalog/data_set.h"
 
-#include "app/file_utils.h"
+#include "base/file_utils.h"
 #include "datalog/field_parser.h"
 
 #include <QFile>

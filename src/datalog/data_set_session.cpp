@@ -1,6 +1,6 @@
 #include "datalog/data_set_session.h"
 
-#include "app/file_utils.h"
+#include "base/file_utils.h"
 #include "datalog/bin_record.h"
 #include "datalog/field_parser.h"
 #include "datalog/live_record.h"

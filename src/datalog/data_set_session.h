@@ -4,6 +4,7 @@
 // its CMeter operations one-line calls into it:
 //
 //   AppendLiveRecord  -> appendLiveRecord(folder, prefix, SectionMasksOf(*this))
+//                        (SectionMasksOf: meter/meter.h)
 //   OpenDataSet       -> open(folder)           record count, 0 when none
 //   ReadDataSetRecord -> readRecord(n, s)       n from 1, section from 0
 //   GetBinTimeSpan, ReadBinBytes, OpenBinSeries, ReadNextBinPoint,
@@ -15,11 +16,11 @@
 // between reads of the same data set, so record n costs the same for every n.
 #include "datalog/data_set.h"
 #include "datalog/line_index.h"
-#include "meter/meter.h"
+#include "params/live_data.h"
+#include "params/section_masks.h"
 
 #include <QFile>
 #include <QString>
-#include <algorithm>
 #include <memory>
 
 // References into the meter's common state that the operations read and fill.
@@ -31,27 +32,6 @@ struct DataSetState {
     QString& recordTime;
     bool& recordTimeFound;
 };
-
-// The section structure a live record is written by: a section is in use
-// when its PathEnable is not 0.
-struct SectionMasks {
-    int sections = 0;   // 4 (3640) or 5 (2930 family)
-    int levels = 0;     // 4 or 8 level channels
-    int32_t pathEnable[MaxSections] = {};
-    int32_t levelEnable[MaxSections] = {};
-};
-
-inline SectionMasks SectionMasksOf(CMeter& meter)
-{
-    SectionMasks m;
-    m.sections = std::min(meter.sectionCount(), MaxSections);
-    m.levels = std::min(meter.levelCount(), MaxLevels);
-    for (int s = 0; s < m.sections; ++s) {
-        m.pathEnable[s] = meter.GetPathEnable(s);
-        m.levelEnable[s] = meter.GetLevelEnable(s);
-    }
-    return m;
-}
 
 class CDataSetSession {
 public:

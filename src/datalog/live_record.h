@@ -4,7 +4,7 @@
 // Values use six decimals, volumes none; envelope and travel times are
 // written in microseconds and the time difference in nanoseconds.
 #include "datalog/data_set.h"
-#include "meter/meter.h"
+#include "params/live_data.h"
 
 #include <QString>
 #include <vector>

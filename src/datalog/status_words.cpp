@@ -1,6 +1,6 @@
 #include "datalog/status_words.h"
 
-#include "meter/meter.h"
+#include "params/live_data.h"
 
 namespace {
 int32_t bit(int32_t word, int n) { return int32_t((uint32_t(word) >> n) & 1u); }

@@ -1,6 +1,6 @@
 #include "link/comm.h"
 
-#include "app/file_utils.h"
+#include "base/file_utils.h"
 #include "link/pel_socket.h"
 #include "link/serial_backend.h"
 #include "platform/host.h"

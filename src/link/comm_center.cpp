@@ -1,7 +1,7 @@
 #include "link/comm_center.h"
 
 #include "link/comm.h"
-#include "params/text_param_file.h"
+#include "base/ip_address.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "link/connect_dialog.h"
-#include "app/file_utils.h"
-#include "app/port_combo.h"
+#include "base/file_utils.h"
+#include "widgets/port_combo.h"
 #include "link/connection_book.h"
 #include "link/link_types.h"
 #include "link/phone_dialog.h"
-#include "params/text_param_file.h"
+#include "base/ip_address.h"
 #include "link/serial_settings_dialog.h"
 
 #include <QButtonGroup>

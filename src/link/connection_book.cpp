@@ -1,5 +1,5 @@
 #include "link/connection_book.h"
-#include "app/inistore.h"
+#include "base/inistore.h"
 
 #include <QStringList>
 #include <algorithm>

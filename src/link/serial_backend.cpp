@@ -1,7 +1,7 @@
 #include "link/serial_backend.h"
 #include "link/connection_book.h"
 
-#include "app/port_list.h"
+#include "base/port_list.h"
 #include "link/comm.h"
 
 

@@ -1,6 +1,6 @@
 #include "live/live_log.h"
 
-#include "app/file_utils.h"
+#include "base/file_utils.h"
 #include "datalog/data_set.h"
 #include "datalog/time_stamp.h"
 #include "meter/meter.h"

@@ -1,6 +1,6 @@
 #include "meter/c2930mb.h"
 
-#include "app/file_utils.h"
+#include "base/file_utils.h"
 #include "link/comm.h"
 #include "link/comm_center.h"
 #include "meter/register_protocol.h"

@@ -3,78 +3,17 @@
 // meter only through these virtual operations; each family overrides what it
 // can do and leaves the rest answering false, 0, 0.0 or an empty text, so a
 // caller may call any operation on any meter.
+#include "params/clock_record.h"
+#include "params/live_data.h"
 #include "params/records.h"
+#include "params/section_masks.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 class CCommCenter;
-
-// The latest live values of a meter. The first 644 bytes are the 2930
-// family's layout (input registers 1-320 plus the eighth level status, and
-// the body of a binary log record); the three packed words of the 3640 follow.
-struct LiveData {
-    static constexpr int kSections = MaxSections;
-    static constexpr int kPaths = PathCount;
-    static constexpr int kLevels = MaxLevels;
-
-    float SectionFlow[kSections];
-    float SectionVolumeTotal[kSections];
-    float SectionTemperature[kSections];
-    float SectionLevel[kSections];
-    int32_t SectionStatus[kSections];
-    float TotalFlow;
-    float TotalVolume;
-    float PathVelocity[kPaths];
-    float PathVSound[kPaths];
-    float PathGainDb[kPaths];
-    float PathGainPct[kPaths];
-    float PathSnr[kPaths];
-    float PathEnvelopeFwd[kPaths];
-    float PathEnvelopeRev[kPaths];
-    float PathTravelFwd[kPaths];
-    float PathTravelRev[kPaths];
-    float PathDeltaTime[kPaths];
-    int32_t PathStatus[kPaths];
-    float LevelValue[kLevels];
-    int32_t LevelBits[kLevels];
-    int32_t LevelStatus[kLevels];
-    // 3640 only: packed status words standing in for the three arrays above.
-    int32_t PathWord;
-    int32_t SectionWord;
-    int32_t LevelWord;
-
-    // Bytes of the 2930 layout, and how many 32-bit values the live poll fills.
-    static constexpr std::size_t k2930Bytes = 644;
-    static constexpr int kPolledValues = 160;
-};
-static_assert(offsetof(LiveData, SectionStatus) == 80);
-static_assert(offsetof(LiveData, TotalFlow) == 100);
-static_assert(offsetof(LiveData, PathVelocity) == 108);
-static_assert(offsetof(LiveData, PathStatus) == 508);
-static_assert(offsetof(LiveData, LevelValue) == 548);
-static_assert(offsetof(LiveData, LevelStatus) == 612);
-static_assert(offsetof(LiveData, PathWord) == LiveData::k2930Bytes);
-static_assert(sizeof(LiveData) == LiveData::k2930Bytes + 12);
-
-// The meter's real-time clock as GetClock and SetClock pass it.
-struct ClockRecord {
-    int32_t hundredths = 0;
-    int32_t seconds = 0;
-    int32_t minutes = 0;
-    int32_t hours = 0;
-    int32_t weekday = 0;     // Sunday = 0
-    int32_t day = 0;         // day of the month
-    int32_t month = 0;       // January = 1
-    int32_t year = 0;        // two digits: 2000 + y below 70, else 1900 + y
-    int32_t twelveHour = 0;  // 1 when the meter's clock runs in 12-hour mode
-    int32_t afternoon = 0;   // 1 "PM", 0 "AM"
-
-    // Full calendar year of the two-digit year word.
-    static int fullYear(int32_t twoDigit) { return twoDigit < 70 ? 2000 + twoDigit : 1900 + twoDigit; }
-};
-static_assert(sizeof(ClockRecord) == 40);
 
 class CMeter {
 public:
@@ -280,3 +219,15 @@ protected:
     int m_sectionCount = 0;
     int m_levelCount = 0;
 };
+
+inline SectionMasks SectionMasksOf(CMeter& meter)
+{
+    SectionMasks m;
+    m.sections = std::min(meter.sectionCount(), MaxSections);
+    m.levels = std::min(meter.levelCount(), MaxLevels);
+    for (int s = 0; s < m.sections; ++s) {
+        m.pathEnable[s] = meter.GetPathEnable(s);
+        m.levelEnable[s] = meter.GetLevelEnable(s);
+    }
+    return m;
+}

@@ -1,7 +1,7 @@
 #include "meter/register_protocol.h"
 
-#include "app/file_utils.h"
-#include "app/inistore.h"
+#include "base/file_utils.h"
+#include "base/inistore.h"
 #include "link/comm.h"
 #include "platform/pump.h"
 

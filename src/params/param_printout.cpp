@@ -1,7 +1,8 @@
 #include "params/param_printout.h"
 
-#include "app/file_utils.h"
+#include "base/file_utils.h"
 #include "params/text_param_file.h"
+#include "base/ip_address.h"
 #include "platform/host.h"
 
 namespace {

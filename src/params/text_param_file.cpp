@@ -1,5 +1,6 @@
 #include "params/text_param_file.h"
 
+#include "base/ip_address.h"
 #include "platform/host.h"
 
 #include <QSaveFile>
@@ -386,11 +387,6 @@ void readPlus(const IniReader& ini, ParameterSet& set)
 }
 
 } // namespace
-
-QString ipAddressText(uint32_t a)
-{
-    return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
-}
 
 uint32_t parseIpAddress(const QByteArray& text)
 {

@@ -30,7 +30,6 @@ QList<QByteArray> textFileLines(const ParameterSet& set, ModelCode model);
 QByteArray textFileContent(const ParameterSet& set, ModelCode model);
 void readTextContent(ParameterSet& set, ModelCode model, const IniReader& ini);
 
-// Dotted IPv4 text of a word whose most significant byte is the first octet,
-// and back (each part's leading digits, truncated to a byte; 0 when none).
-QString ipAddressText(uint32_t address);
+// A dotted IPv4 text back to its word, as the file reader takes it: each
+// part's leading digits, truncated to a byte; 0 when none.
 uint32_t parseIpAddress(const QByteArray& text);

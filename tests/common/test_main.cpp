@@ -13,6 +13,11 @@
 
 namespace testenv { void setProcessDir(const QString& dir); }
 
+// Sanitizer settings of the test process itself (read before main) ...
+extern "C" const char* __asan_default_options() { return PELION_ASAN_OPTIONS; }
+extern "C" const char* __lsan_default_options() { return PELION_LSAN_OPTIONS; }
+extern "C" const char* __ubsan_default_options() { return PELION_UBSAN_OPTIONS; }
+
 namespace {
 std::string g_root;
 
@@ -42,6 +47,13 @@ void isolate()
     setenv("XDG_CACHE_HOME", (g_root + "/cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // ... and of the programs it starts; where the tree and the programs are.
+    setenv("ASAN_OPTIONS", PELION_ASAN_OPTIONS, 0);
+    setenv("LSAN_OPTIONS", PELION_LSAN_OPTIONS, 0);
+    setenv("UBSAN_OPTIONS", PELION_UBSAN_OPTIONS, 0);
+    setenv("PELION_SOURCE_DIR", PELION_SOURCE_DIR_PATH, 0);
+    setenv("PELION_BUILD_DIR", PELION_BUILD_DIR_PATH, 0);
+    setenv("PELION_BIN_DIR", PELION_BUILD_DIR_PATH "/bin", 0);
     testenv::setProcessDir(QString::fromStdString(g_root + "/tmp"));
     std::atexit(removeRoot);
 }

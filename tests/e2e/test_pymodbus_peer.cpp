@@ -39,8 +39,8 @@ public:
     // Starts the server and waits for its first line; empty on failure.
     QString start(const QStringList& args)
     {
-        // Beside this file.
-        const QString script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/pymodbus_server.py");
+        // Beside this file in the source tree (the build may record relative paths).
+        const QString script = qEnvironmentVariable("PELION_SOURCE_DIR") + QStringLiteral("/tests/e2e/pymodbus_server.py");
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"), QStringList{script} + args);
         if (!m_process.waitForStarted(5000))

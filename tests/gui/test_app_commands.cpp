@@ -3,7 +3,7 @@
 // where a meter is needed.
 #include "shell_fixture.h"
 
-#include "app/inistore.h"
+#include "base/inistore.h"
 #include "common/pdf_text.h"
 #include "common/sim_process.h"
 #include "link/comm_center.h"

@@ -4,7 +4,7 @@
 
 #include "app/about_dialog.h"
 #include "app/child_view_window.h"
-#include "app/inistore.h"
+#include "base/inistore.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,10 +3,11 @@
 // ten-failure pause, close requests during a poll, logging and pictures.
 #include "test_path_vars_fixture.h"
 
-#include "app/file_utils.h"
+#include "base/file_utils.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
-#include "live/display_grid.h"
+#include "widgets/display_grid.h"
+#include "widgets/window_print.h"
 #include "live/path_vars_window.h"
 #include "meter/c2930mb.h"
 #include "meter/c2930p.h"
@@ -381,7 +382,7 @@ TEST(PrintPlacement, EightyPercentOfThePageAtTenPercentMargins)
 TEST_F(Monitor, PrintPutsOnePageNamedPathVars)
 {
     const QString pdf = testenv::freshDir(QStringLiteral("print")) + QStringLiteral("/monitor.pdf");
-    CPathVarsForm::setPrinterChooser([&](QPrinter& printer) {
+    SetPrinterChooser([&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         return true;
@@ -398,7 +399,7 @@ TEST_F(Monitor, PrintPutsOnePageNamedPathVars)
                   w.requestClose();
               });
     w.exec();
-    CPathVarsForm::setPrinterChooser([](QPrinter&) { return false; });
+    SetPrinterChooser([](QPrinter&) { return false; });
     EXPECT_TRUE(printed);
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});

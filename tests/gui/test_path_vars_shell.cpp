@@ -5,7 +5,7 @@
 
 #include "app/desktop_shell_window.h"
 #include "common/test_env.h"
-#include "datalog/rec_view_window.h"
+#include "live/rec_view_window.h"
 #include "datalog/time_stamp.h"
 
 #include <QComboBox>

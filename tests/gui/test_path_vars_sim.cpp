@@ -3,11 +3,11 @@
 // and the automatic pause once the meter stops answering.
 #include "test_path_vars_fixture.h"
 
-#include "app/file_utils.h"
+#include "base/file_utils.h"
 #include "common/scripted_host.h"
 #include "common/sim_process.h"
 #include "common/test_env.h"
-#include "live/display_grid.h"
+#include "widgets/display_grid.h"
 #include "live/path_vars_window.h"
 #include "meter/c2930p.h"
 

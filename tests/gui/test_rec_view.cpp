@@ -2,12 +2,12 @@
 // the slider, section switching, missing lines, level texts, the title.
 #include "test_path_vars_fixture.h"
 
-#include "app/file_utils.h"
+#include "base/file_utils.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
-#include "datalog/rec_view_window.h"
+#include "live/rec_view_window.h"
 #include "datalog/time_stamp.h"
-#include "live/display_grid.h"
+#include "widgets/display_grid.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,12 +2,12 @@
 // handing the chosen data set to the record view.
 #include "test_path_vars_fixture.h"
 
-#include "app/file_utils.h"
+#include "base/file_utils.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
 #include "datalog/bin_record.h"
-#include "datalog/rec_view_window.h"
-#include "datalog/series_select_dialog.h"
+#include "live/rec_view_window.h"
+#include "live/series_select_dialog.h"
 #include "datalog/time_stamp.h"
 #include "meter/c2930mb.h"
 

@@ -1,7 +1,7 @@
 // CComm against a scripted peer in virtual time: the receive buffer, the
 // wait, opening each link kind, the reconnect of a TCP send, the traffic log.
 #include "link/comm.h"
-#include "link/fake_link.h"
+#include "common/fake_link.h"
 #include "platform/pump.h"
 #include "platform/tick_clock.h"
 

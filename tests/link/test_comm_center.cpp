@@ -1,7 +1,7 @@
 // The comm center: entries, the RS-485 sharing rule, connecting and closing.
 #include "link/comm.h"
 #include "link/comm_center.h"
-#include "link/fake_link.h"
+#include "common/fake_link.h"
 #include "platform/tick_clock.h"
 
 #include "common/scripted_host.h"

@@ -5,7 +5,7 @@
 // refuse particular requests. Time runs on a ManualTickSource, so retries
 // and timeouts cost no real time.
 #include "link/comm.h"
-#include "link/fake_link.h"
+#include "common/fake_link.h"
 #include "meter/modbus_frame.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 // A simulated 3640 inside the test process: a FakeLink whose replies come
 // from the simulator's device, on the tick clock. Faults are chosen per
 // request number (1 = the first frame the meter sees).
-#include "link/fake_link.h"
+#include "common/fake_link.h"
 #include "sim/sim3640_device.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // The register protocol on a link, against a scripted peer in virtual time:
 // frames, time units, retries, reply checks, limits and the privileged key.
 #include "link/comm.h"
-#include "link/fake_link.h"
+#include "common/fake_link.h"
 #include "meter/modbus_frame.h"
 #include "meter/register_protocol.h"
 #include "platform/tick_clock.h"

@@ -1,5 +1,6 @@
 #include "params/binary_param_file.h"
 #include "params/text_param_file.h"
+#include "base/ip_address.h"
 
 #include "common/scripted_host.h"
 #include "common/test_env.h"

@@ -1,5 +1,5 @@
-#include "app/file_utils.h"
-#include "app/inistore.h"
+#include "base/file_utils.h"
+#include "base/inistore.h"
 #include "platform/host.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // CAnchorLayout keeps a resizable window's buttons and status line anchored
 // to its edges. The owner calls ResizeAll from its resize handling.
-#include "app/anchor_rect.h"
+#include "base/anchor_rect.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,5 +1,5 @@
 // Inputs the fuzzers found, kept as cases: each once broke a documented rule.
-#include "app/inistore.h"
+#include "base/inistore.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>

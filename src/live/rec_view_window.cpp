@@ -1,6 +1,6 @@
-#include "datalog/rec_view_window.h"
+#include "live/rec_view_window.h"
 
-#include "live/display_grid.h"
+#include "widgets/display_grid.h"
 #include "meter/meter.h"
 #include "platform/host.h"
 
@@ -22,7 +22,7 @@ void CRecView::run(CMeter* meter, const QString& folder, DataSetKind kind, const
 
 CRecView::CRecView(CMeter& meter, const QString& folder, DataSetKind kind, const QString& entryText,
                    QWidget* parent)
-    : CPathVarsForm(&meter, parent), m_folder(folder), m_kind(kind), m_entry(entryText)
+    : CPathVarsForm(parent), m_meter(&meter), m_folder(folder), m_kind(kind), m_entry(entryText)
 {
     setObjectName(QStringLiteral("RecView"));
     setWindowTitle(QStringLiteral("Record View"));
@@ -137,7 +137,7 @@ void CRecView::display()
     setField(Volume, number("%.0f", meter.GetSectionVolume(s)));
     setField(Temperature, number("%.3f", meter.GetSectionTemperature(s)));
     if (meter.IsSectionStatusValid(s)) {
-        putSectionStatus(meter, s);
+        putSectionStatus(SectionStatusOf(meter, s));
     } else {
         // Texts of another record would read as this one's.
         for (Field f : {SectionStatus, PathSubstitution, LearnMode, Integration, SectionFull})

@@ -1,4 +1,4 @@
-#include "app/anchor_layout.h"
+#include "widgets/anchor_layout.h"
 
 AnchorRect CAnchorLayout::clientRect(const QWidget* owner)
 {

@@ -1,6 +1,6 @@
 // The settings store: round trips of every type, defaults, odd files, and
 // writes that replace the file whole.
-#include "app/inistore.h"
+#include "base/inistore.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>

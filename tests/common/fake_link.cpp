@@ -1,4 +1,4 @@
-#include "link/fake_link.h"
+#include "common/fake_link.h"
 
 #include "link/comm.h"
 #include "platform/tick_clock.h"

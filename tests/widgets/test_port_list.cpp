@@ -1,8 +1,8 @@
 // Port numbers and their devices; the "Comm Port" list against real ptys.
-#include "app/file_utils.h"
-#include "app/inistore.h"
-#include "app/port_combo.h"
-#include "app/port_list.h"
+#include "base/file_utils.h"
+#include "base/inistore.h"
+#include "widgets/port_combo.h"
+#include "base/port_list.h"
 #include "common/pty_pair.h"
 #include "common/test_env.h"
 

@@ -1,6 +1,6 @@
 // The display grid: cell geometry and colours, column widths, and where the
 // painted text of each alignment code lands.
-#include "live/display_grid.h"
+#include "widgets/display_grid.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "live/display_grid.h"
+#include "widgets/display_grid.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>

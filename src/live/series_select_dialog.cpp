@@ -1,6 +1,6 @@
-#include "datalog/series_select_dialog.h"
+#include "live/series_select_dialog.h"
 
-#include "datalog/rec_view_window.h"
+#include "live/rec_view_window.h"
 #include "meter/meter.h"
 #include "platform/host.h"
 

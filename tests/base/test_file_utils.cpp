@@ -1,7 +1,7 @@
 // Path and name helpers, folder walks, data folders, number trimming,
 // settings reading and record appending.
-#include "app/file_utils.h"
-#include "app/inistore.h"
+#include "base/file_utils.h"
+#include "base/inistore.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
 

@@ -1,5 +1,5 @@
-#include "app/port_combo.h"
-#include "app/port_list.h"
+#include "widgets/port_combo.h"
+#include "base/port_list.h"
 
 #include <QComboBox>
 #include <algorithm>

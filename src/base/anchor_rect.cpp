@@ -1,4 +1,4 @@
-#include "app/anchor_rect.h"
+#include "base/anchor_rect.h"
 
 namespace {
 // One axis: `lo`/`hi` are the control's edges, the rest the owner's.

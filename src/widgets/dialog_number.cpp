@@ -1,5 +1,5 @@
-#include "app/dialog_number.h"
-#include "app/file_utils.h"
+#include "widgets/dialog_number.h"
+#include "base/file_utils.h"
 
 #include <QWidget>
 

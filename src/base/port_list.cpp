@@ -1,6 +1,6 @@
-#include "app/port_list.h"
-#include "app/file_utils.h"
-#include "app/inistore.h"
+#include "base/port_list.h"
+#include "base/file_utils.h"
+#include "base/inistore.h"
 
 #include <QRegularExpression>
 #include <QSerialPort>

@@ -1,6 +1,6 @@
 // CAnchorLayout's arithmetic and its widgets, and numbers in dialog fields.
-#include "app/anchor_layout.h"
-#include "app/dialog_number.h"
+#include "widgets/anchor_layout.h"
+#include "widgets/dialog_number.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>

@@ -42,6 +42,7 @@ protected:
 private:
     void display();
 
+    CMeter* m_meter;
     QString m_folder;
     DataSetKind m_kind;
     QString m_entry;

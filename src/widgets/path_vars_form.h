@@ -1,0 +1,111 @@
+#pragma once
+// The form the path variables monitor and the record view share: the
+// section fields, the section buttons, the path grid (CDisplayGrid, 21 x 11),
+// the buttons, the record navigation and the status line, anchored with
+// CAnchorLayout. It saves ("Save", a top-down .bmp) and prints ("Print",
+// document "PathVars") a picture of itself. It knows no meter: the windows
+// built on it fill it.
+#include "widgets/anchor_layout.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+#include <array>
+#include <cfloat>
+
+class CDisplayGrid;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+class CPathVarsForm : public QDialog {
+    Q_OBJECT
+public:
+    enum Field {
+        Flow, SectionLevel, SectionFull, Volume, Temperature, LearnMode,
+        SectionStatus, Integration, PathSubstitution, FieldCount
+    };
+    // Grid rows.
+    enum Row {
+        RowVelocity = 1, RowGainDb, RowGainPct, RowSnr, RowTravelHeading, RowTravelFwd, RowTravelRev,
+        RowDeltaTime, RowVSound, RowBlank, RowEnvelopeHeading, RowEnvelopeFwd, RowEnvelopeRev,
+        RowOutOfWater, RowFail, RowVelocityError, RowDetection, RowLevelHeading, RowLevel, RowLevelStatus,
+        GridRows
+    };
+    static constexpr int GridColumns = 11;
+
+    // How the meters mark a value they did not report (NoValue): an empty cell.
+    static constexpr float kNoValue = FLT_MAX;
+
+    // Section status as the section fields show it.
+    struct SectionState {
+        bool failed = false;
+        bool pathSubstitution = false;
+        bool learnMode = false;
+        bool full = false;
+        int integrationMethod = 0;   // 1 Pipe, 2 Manning, 3 Single Path, 5 Multiple Path
+    };
+
+    explicit CPathVarsForm(QWidget* parent);
+    ~CPathVarsForm() override;
+
+    QString fieldText(Field field) const;
+    CDisplayGrid* grid() const { return m_grid; }
+    // The selected section, from 0.
+    int selectedSection() const { return m_section; }
+    QString statusLineText() const;
+
+    // The window drawn into an image of its size.
+    QImage picture();
+    // "Save": asks for a .bmp file and writes the picture.
+    bool savePicture();
+    // "Print": one page with the picture.
+    bool printPicture();
+
+protected:
+    void setField(Field field, const QString& text);
+    void setStatusLine(const QString& text);
+    // Section buttons 1..5; `fiveSections` shows "Section 5".
+    void showSections(bool fiveSections);
+    void selectSection(int index);
+    // Rows 1..17 of the path columns.
+    void clearValueCells();
+    // A value, or an empty cell for kNoValue.
+    void putValue(int row, int column, const char* format, float value);
+    void putSectionStatus(const SectionState& status);
+    // Which controls the window uses: the monitor or the record view.
+    void useMonitorControls();
+    void useRecordControls();
+
+    virtual void sectionChosen(int index) = 0;
+
+    void resizeEvent(QResizeEvent* event) override;
+
+    int m_section = 0;
+    QPushButton* m_pause = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_print = nullptr;
+    QPushButton* m_help = nullptr;
+    QPushButton* m_recHelp = nullptr;
+    QPushButton* m_close = nullptr;
+    QPushButton* m_first = nullptr;
+    QPushButton* m_prev = nullptr;
+    QPushButton* m_next = nullptr;
+    QPushButton* m_last = nullptr;
+    QLabel* m_recordLabel = nullptr;
+    QSlider* m_slider = nullptr;
+
+private:
+    void buildControls();
+    void labelGrid();
+    void layoutGrid();
+
+    std::array<QLabel*, FieldCount> m_fields{};
+    std::array<QRadioButton*, 5> m_sectionButtons{};
+    QGroupBox* m_sectionGroup = nullptr;
+    CDisplayGrid* m_grid = nullptr;
+    QLabel* m_statusLine = nullptr;
+    CAnchorLayout m_anchors;
+};
