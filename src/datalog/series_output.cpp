@@ -1,0 +1,156 @@
+#include "datalog/series_output.h"
+
+#include "datalog/data_set.h"
+#include "platform/file_error.h"
+#include "platform/host.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+AppendResult AppendLines(const QString& path, const std::string& text)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return {AppendResult::OpenFailed, errno};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return {AppendResult::OpenFailed, e};
+    }
+    const off_t before = st.st_size;
+    size_t done = 0;
+    int error = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += size_t(n);
+    }
+    if (error != 0)
+        (void)::ftruncate(fd, before);   // the block whole or not at all
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+        const int again = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        if (again >= 0) {
+            (void)::ftruncate(again, before);
+            ::close(again);
+        }
+    }
+    return error != 0 ? AppendResult{AppendResult::WriteFailed, error} : AppendResult{};
+}
+
+void CSeriesFailures::note(const QString& path, const AppendResult& result)
+{
+    if (result.kind == AppendResult::Ok || !m_failed.insert(path).second)
+        return;
+    m_unreported << fileErrorText(path, result.error);
+}
+
+void CSeriesFailures::report()
+{
+    if (m_unreported.isEmpty())
+        return;
+    const QString text = QStringLiteral("File System Error: Unable to write data record to file\n\n") +
+                         m_unreported.join(QLatin1Char('\n')) +
+                         (m_unreported.size() == 1 ? QStringLiteral("\n\nIts lines are not stored; the other files are.")
+                                                   : QStringLiteral("\n\nTheir lines are not stored; the other files are."));
+    m_unreported.clear();
+    host().message(text);
+}
+
+void CSeriesFailures::clear()
+{
+    m_failed.clear();
+    m_unreported.clear();
+}
+
+bool IsSeriesFileName(const QString& name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9]{8} (Q[1-5]|T[1-5]|V|P([1-9]|10)|S|L|E|ES|EP|EL|PS|LS)\\.csv$"));
+    return pattern.match(name).hasMatch();
+}
+
+namespace {
+bool insideDataRoot(const QString& folder)
+{
+    const QString root = QFileInfo(DataRoot()).canonicalFilePath();
+    const QString target = QFileInfo(folder).canonicalFilePath();
+    return !root.isEmpty() && !target.isEmpty() && target.startsWith(root + QLatin1Char('/'));
+}
+}
+
+bool RemoveSeriesFiles(const QString& folder, QStringList& removed, QString& refusal)
+{
+    removed.clear();
+    refusal.clear();
+    const QStringList parts = QDir::fromNativeSeparators(folder).split(QLatin1Char('/'));
+    if (parts.contains(QStringLiteral(".."))) {
+        refusal = QStringLiteral("The folder %1 is named with \"..\"\n\nNothing was removed").arg(folder);
+        return false;
+    }
+    if (!insideDataRoot(folder)) {
+        refusal = QStringLiteral("The folder %1 is not inside the data folder %2\n\nNothing was removed")
+                      .arg(folder, DataRoot());
+        return false;
+    }
+    bool ok = true;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name)) {
+        if (!IsSeriesFileName(name))
+            continue;
+        // QFile::remove on a link removes the link, never what it points to.
+        if (QFile::remove(dir.filePath(name)))
+            removed << name;
+        else
+            ok = false;
+    }
+    return ok;
+}
+
+bool OverwriteDataSet(const QString& folder)
+{
+    QStringList removed;
+    QString refusal;
+    const bool ok = RemoveSeriesFiles(folder, removed, refusal);
+    if (!refusal.isEmpty()) {
+        host().message(refusal);
+        return false;
+    }
+    QString text;
+    if (!removed.isEmpty()) {
+        constexpr int kListed = 12;
+        text = removed.size() == 1 ? QStringLiteral("Removed 1 series file from %1:\n").arg(folder)
+                                   : QStringLiteral("Removed %1 series files from %2:\n").arg(removed.size()).arg(folder);
+        text += QStringList(removed.mid(0, kListed)).join(QLatin1Char('\n'));
+        if (removed.size() > kListed)
+            text += QStringLiteral("\nand %1 more").arg(removed.size() - kListed);
+    }
+    if (!ok)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) +
+                QStringLiteral("Some series files in %1 could not be removed").arg(folder);
+    if (!text.isEmpty())
+        host().message(text);
+    return ok;
+}
+
+QString PrefixOfSeriesFile(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    qsizetype end = 0;
+    while (end < name.size() && name[end] != QLatin1Char(' ') && name[end] != QLatin1Char('.'))
+        ++end;
+    return name.left(end);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Writing downloaded and translated data into series files, and clearing a
+// data set before it is written afresh.
+//
+//   AppendLines()         a file's lines of one block (or chunk) in one write;
+//                         a failed write is cut back, so no half line stays
+//   CSeriesFailures       files that could not be written, reported once per run
+//   RemoveSeriesFiles()   "overwrite": only the data set's own series files
+#include <QString>
+#include <QStringList>
+#include <set>
+#include <string>
+
+struct AppendResult {
+    enum Kind { Ok, OpenFailed, WriteFailed } kind = Ok;
+    int error = 0;   // errno of the failure
+};
+// Opens `path` (created when missing, contents kept), appends `text` at its
+// end, flushes and closes. When the write or the flush fails the file is
+// truncated to the length it had, so a block is there whole or not at all.
+AppendResult AppendLines(const QString& path, const std::string& text);
+
+// Files that failed during one retrieval or translation.
+class CSeriesFailures {
+public:
+    // Records a failure (Ok is ignored). A file is recorded once.
+    void note(const QString& path, const AppendResult& result);
+    // One message for the files recorded since the last report, none when there are none:
+    // "File System Error: Unable to write data record to file" and each file's cause.
+    void report();
+    bool any() const { return !m_failed.empty(); }
+    int count() const { return int(m_failed.size()); }
+    void clear();
+
+private:
+    std::set<QString> m_failed;
+    QStringList m_unreported;
+};
+
+// True for the names of a data set's own series files: eight digits, a blank,
+// a series code (Q1-Q5, T1-T5, V, P1-P10, S, L, E, ES, EP, EL, PS, LS), ".csv".
+bool IsSeriesFileName(const QString& name);
+
+// Removes the series files (IsSeriesFileName) directly inside `folder` and
+// nothing else: no other file, no sub-folder, and a link only as the link.
+// Refused, with `refusal` set and nothing removed, when the folder was given
+// with a ".." component or does not lie inside the data root. `removed` gets
+// the names removed; false when one of them could not be removed.
+bool RemoveSeriesFiles(const QString& folder, QStringList& removed, QString& refusal);
+// The overwrite as the operator sees it: RemoveSeriesFiles, then a message
+// naming what was removed, or why nothing was. False when refused or a file stayed.
+bool OverwriteDataSet(const QString& folder);
+
+// One column of a series line after its time stamp: the record word it
+// shows and how. Empty writes the comma alone.
+struct LineCell {
+    enum Format : uint8_t { Empty, Int, Fixed0, Fixed1, Fixed3, Fixed3Milli };
+    Format format = Empty;
+    int word = -1;   // index of the record's word (the writer's meaning)
+};
+
+// Appends "<stamp>,<cell>,<cell>...\r\n" to `out`; `wordAt(k)` gives the raw
+// 32-bit word k of the record (a float's bits, or an integer). Fixed3Milli
+// writes the value x 1000 with three decimals.
+template <class WordAt>
+void AppendSeriesLine(std::string& out, const char* stamp, int stampChars, const LineCell* cells, int cellCount,
+                      WordAt&& wordAt);
+
+#include "datalog/fixed_format.h"
+#include <bit>
+#include <cstdint>
+
+template <class WordAt>
+void AppendSeriesLine(std::string& out, const char* stamp, int stampChars, const LineCell* cells, int cellCount,
+                      WordAt&& wordAt)
+{
+    char buf[kFixedChars + 2];
+    out.append(stamp, size_t(stampChars));
+    for (int i = 0; i < cellCount; ++i) {
+        const LineCell& c = cells[i];
+        char* p = buf;
+        *p++ = ',';
+        switch (c.format) {
+        case LineCell::Empty: break;
+        case LineCell::Int: p = FormatInt(int32_t(wordAt(c.word)), p); break;
+        case LineCell::Fixed0: p = FormatFixed(std::bit_cast<float>(uint32_t(wordAt(c.word))), 0, p); break;
+        case LineCell::Fixed1: p = FormatFixed(std::bit_cast<float>(uint32_t(wordAt(c.word))), 1, p); break;
+        case LineCell::Fixed3: p = FormatFixed(std::bit_cast<float>(uint32_t(wordAt(c.word))), 3, p); break;
+        case LineCell::Fixed3Milli:
+            p = FormatFixed(std::bit_cast<float>(uint32_t(wordAt(c.word))) * 1000.0f, 3, p);
+            break;
+        }
+        out.append(buf, size_t(p - buf));
+    }
+    out.append("\r\n", 2);
+}
+
+// The data-set prefix of an existing series file: its name up to the first
+// blank or dot ("03152024 Q1.csv" gives "03152024").
+QString PrefixOfSeriesFile(const QString& path);
