@@ -3,6 +3,10 @@
 #include "live/series_select_dialog.h"
 #include "link/connect_dialog.h"
 #include "live/path_vars_window.h"
+#include "datalog/datalog_coll_dialog.h"
+#include "datalog/datalog_par_dialog.h"
+#include "datalog/translate_dialog.h"
+#include "meter/meter_log_adapter.h"
 
 DesktopShell::DesktopShell(const QString& startFolder)
     : m_previousHost(&host()), m_app(startFolder), m_frame(m_app), m_printer(&m_frame)
@@ -16,6 +20,18 @@ DesktopShell::DesktopShell(const QString& startFolder)
     });
     m_app.setCommandDialog(cmd::DisplayRetrievedLog, [this](CMeter& meter) {
         CSeriesSelect::run(&meter, CSeriesSelect::RecordView, &m_frame);
+    });
+    m_app.setCommandDialog(cmd::DatalogSetup, [this](CMeter& meter) {
+        CMeterLogAdapter logger(meter);
+        CDatalogPar::run(&logger, &m_frame);
+    });
+    m_app.setCommandDialog(cmd::RetrieveLog, [this](CMeter& meter) {
+        CMeterLogAdapter logger(meter);
+        CDatalogColl::run(&logger, &m_frame);
+    });
+    m_app.setCommandDialog(cmd::TranslateLog, [this](CMeter& meter) {
+        CMeterLogAdapter logger(meter);
+        CTranslate::run(&logger, &m_frame);
     });
 }
 

@@ -382,12 +382,18 @@ void CBinTranslation::writeChunk(const Chunk& chunk)
     }
 }
 
+bool CBinTranslation::checkChoice(const Choice& choice)
+{
+    if (ExtractionCount(choice.logStatus, choice.channels, choice.variables) > 0)
+        return true;
+    host().message(QStringLiteral("No variables chosen!!!"));
+    return false;
+}
+
 bool CBinTranslation::translate(const Choice& choice, const Progress& progress)
 {
-    if (ExtractionCount(choice.logStatus, choice.channels, choice.variables) == 0) {
-        host().message(QStringLiteral("No variables chosen!!!"));
+    if (!checkChoice(choice))
         return false;
-    }
     m_logStatus = choice.logStatus;
     m_channels = choice.channels;
     m_variables = choice.variables;

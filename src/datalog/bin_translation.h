@@ -70,10 +70,12 @@ public:
     const QString& prefix() const { return m_prefix; }
     const std::array<int64_t, SlotCount>& nextWriteTimes() const { return m_nextWrite; }
 
-    // Called after each chunk with the indexes of its first and last record.
+    // Called before each chunk is written with the indexes of its first and last record.
     using Progress = std::function<void(int64_t first, int64_t last)>;
-    // "No variables chosen!!!" and false when the choice keeps nothing; false
-    // also when the input cannot be read or the destination not made.
+    // "No variables chosen!!!" and false when the choice keeps nothing.
+    static bool checkChoice(const Choice& choice);
+    // checkChoice first; false also when the input cannot be read or the
+    // destination not made.
     bool translate(const Choice& choice, const Progress& progress = {});
     int64_t linesWritten() const { return m_lines; }
     const CSeriesFailures& failures() const { return m_failures; }

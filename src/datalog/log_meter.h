@@ -22,8 +22,10 @@ public:
     virtual bool isConnected() = 0;
     // From the meter when connected, else the meter object's copy.
     virtual bool getDatalogParams(DatalogParams& params) = 0;
-    // Into the meter object; when connected, asks and sends.
-    virtual bool setDatalogParams(const DatalogParams& params) = 0;
+    // Into the meter object; when connected, asks and sends. Declined: the
+    // operator said No to sending; Failed: the meter did not take them.
+    enum class SetResult { Done, Declined, Failed };
+    virtual SetResult setDatalogParams(const DatalogParams& params) = 0;
     // The 76-byte directory; the meter's result code, 0 when it did not answer.
     virtual int readLogDirectory(std::span<uint8_t> directory) = 0;
     // The firmware version text, read from the meter.

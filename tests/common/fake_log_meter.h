@@ -98,15 +98,15 @@ public:
         out = params;
         return true;
     }
-    bool setDatalogParams(const DatalogParams& in) override
+    SetResult setDatalogParams(const DatalogParams& in) override
     {
         ++paramSets;
         if (connected && !host().askYesNo(QStringLiteral("Do you really want to send these changes to the meter")))
-            return false;
+            return SetResult::Declined;
         if (failSetParams)
-            return false;
+            return SetResult::Failed;
         params = in;
-        return true;
+        return SetResult::Done;
     }
     int readLogDirectory(std::span<uint8_t> out) override
     {
