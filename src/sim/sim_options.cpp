@@ -37,7 +37,8 @@ QString usageText()
     return QStringLiteral(
         "usage: pelion-sim --model 2930|2930+|3640 (--tcp ADDR:PORT | --serial DEVICE [--baud N] [--parity none|odd|even])\n"
         "                  [--id N] [--state FILE.acd] [--save FILE.acd] [--faults LIST] [--seed N] [--pace]\n"
-        "                  [--key KEY] [-v]\n"
+        "                  [--key KEY] [-v] [--log-file main|temp] [--log-interval S] [--log-records N]\n"
+        "                  [--log-n N] [--log-count N] [--twelve-hour]\n"
         "\n"
         "Serves as a meter until killed. The first line on stdout is \"listening on ADDR:PORT\"\n"
         "(the real port when 0 was given) or \"serial DEVICE\".\n"
@@ -55,13 +56,16 @@ QString usageText()
         "  --seed N         seed of the %P faults and of the live values' noise (default 1)\n"
         "  --pace           send at the wire speed of the baud rate (10 bits per byte)\n"
         "  --key KEY        the four-character key of the privileged commands\n"
-        "  -v               log every request and every fault on stderr\n");
+        "  -v               log every request and every fault on stderr\n") + sim3640::logOptionsUsage();
 }
 
-std::optional<SimOptions> parseSimOptions(const QStringList& args, QString* error, QString* helpText)
+std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString* error, QString* helpText)
 {
     SimOptions o;
     error->clear();
+    QStringList args = arguments;
+    if (!sim3640::takeLogOptions(args, o.log, error))
+        return std::nullopt;
     for (qsizetype i = 0; i < args.size(); ++i) {
         QString name = args[i];
         QString value;

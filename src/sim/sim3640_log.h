@@ -1,0 +1,41 @@
+#pragma once
+// How pelion-sim fills the 3640's data log when told: the file the logger
+// settings name, its interval and how many records it holds, and settings
+// a broken meter would report (for the tests of their refusal).
+//
+//   --log-file main|temp   TempMain names this file
+//   --log-interval S       that file's logging interval, 1 to 86,399 seconds
+//   --log-records N        records in that file (at most what its memory holds)
+//   --log-n N              report N values per record whatever the masks say
+//   --log-count N          report N stored values in the directory
+//   --twelve-hour          the clock runs in 12-hour mode
+#include "params/parameter_set.h"
+
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace sim3640 {
+
+struct LogSettings {
+    std::optional<int> file;              // 1 main, 0 temporary
+    std::optional<int> intervalSeconds;
+    std::optional<int64_t> records;
+    std::optional<int32_t> reportedN;
+    std::optional<uint32_t> reportedCount;
+    bool twelveHour = false;
+};
+
+// Takes the log options out of `args` (name and value as given on the
+// command line). False with `error` set for a bad value.
+bool takeLogOptions(QStringList& args, LogSettings& settings, QString* error);
+QString logOptionsUsage();
+
+// The file and interval into the logger settings (N made to match).
+void applyLogSettings(ParameterSet& params, const LogSettings& settings);
+
+// Words of the datalog item and of the directory as a broken meter reports them.
+void reportDatalogItem(uint32_t* words22, const LogSettings& settings);
+void reportDirectory(uint32_t* directory, int fileInUse, const LogSettings& settings);
+
+}
