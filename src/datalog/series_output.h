@@ -67,32 +67,39 @@ void AppendSeriesLine(std::string& out, const char* stamp, int stampChars, const
                       WordAt&& wordAt);
 
 #include "datalog/fixed_format.h"
+
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 template <class WordAt>
 void AppendSeriesLine(std::string& out, const char* stamp, int stampChars, const LineCell* cells, int cellCount,
                       WordAt&& wordAt)
 {
-    char buf[kFixedChars + 2];
-    out.append(stamp, size_t(stampChars));
-    for (int i = 0; i < cellCount; ++i) {
+    // Built in one buffer, appended once: a line has at most 23 cells.
+    constexpr int kMaxCells = 32;
+    char buf[64 + kMaxCells * (kFixedChars + 1)];
+    const int stampLen = std::min(stampChars, 64);
+    std::memcpy(buf, stamp, size_t(stampLen));
+    char* p = buf + stampLen;
+    for (int i = 0; i < cellCount && i < kMaxCells; ++i) {
         const LineCell& c = cells[i];
-        char* p = buf;
         *p++ = ',';
         switch (c.format) {
         case LineCell::Empty: break;
         case LineCell::Int: p = FormatInt(int32_t(wordAt(c.word)), p); break;
-        case LineCell::Fixed0: p = FormatFixed(std::bit_cast<float>(uint32_t(wordAt(c.word))), 0, p); break;
-        case LineCell::Fixed1: p = FormatFixed(std::bit_cast<float>(uint32_t(wordAt(c.word))), 1, p); break;
-        case LineCell::Fixed3: p = FormatFixed(std::bit_cast<float>(uint32_t(wordAt(c.word))), 3, p); break;
+        case LineCell::Fixed0: p = FormatFixedN<0>(std::bit_cast<float>(uint32_t(wordAt(c.word))), p); break;
+        case LineCell::Fixed1: p = FormatFixedN<1>(std::bit_cast<float>(uint32_t(wordAt(c.word))), p); break;
+        case LineCell::Fixed3: p = FormatFixedN<3>(std::bit_cast<float>(uint32_t(wordAt(c.word))), p); break;
         case LineCell::Fixed3Milli:
-            p = FormatFixed(std::bit_cast<float>(uint32_t(wordAt(c.word))) * 1000.0f, 3, p);
+            p = FormatFixedN<3>(std::bit_cast<float>(uint32_t(wordAt(c.word))) * 1000.0f, p);
             break;
         }
-        out.append(buf, size_t(p - buf));
     }
-    out.append("\r\n", 2);
+    *p++ = '\r';
+    *p++ = '\n';
+    out.append(buf, size_t(p - buf));
 }
 
 // The data-set prefix of an existing series file: its name up to the first
