@@ -97,6 +97,7 @@ void CTranslate::chooseInput()
     m_begin->setEnabled(true);
     for (int i = 0; i < 5; ++i)
         m_lines[size_t(i)]->setVisible(i < 3);
+    adjustSize();   // the lines hold whole paths
 }
 
 void CTranslate::changeDestination()
@@ -121,6 +122,7 @@ void CTranslate::changeDestination()
         m_translation.setDestination(folder);
     }
     m_lines[1]->setText(m_translation.destinationLine());
+    adjustSize();
 }
 
 void CTranslate::beginTranslation()
