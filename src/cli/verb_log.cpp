@@ -7,6 +7,7 @@
 // and the download of its log into a data set. Ctrl-C during a download
 // stops it after the current sub-block; the blocks stored stay.
 #include "cli/cli_common.h"
+#include "cli/log_args.h"
 #include "cli/link_options.h"
 #include "cli/verb_registry.h"
 #include "base/file_utils.h"
@@ -131,27 +132,6 @@ void printSetup(const DatalogParams& d, LogFile file, bool json)
                  .arg(capacity));
 }
 
-// "1,3-5", "none"; every number within [1, max].
-std::optional<QList<int>> parseList(const QString& text, int max)
-{
-    QList<int> out;
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0 || t.isEmpty())
-        return out;
-    for (const QString& part : t.split(QLatin1Char(','))) {
-        const QStringList range = part.trimmed().split(QLatin1Char('-'));
-        if (range.size() > 2)
-            return std::nullopt;
-        const auto a = parseInteger(range[0].trimmed(), 1, max);
-        const auto b = range.size() == 2 ? parseInteger(range[1].trimmed(), 1, max) : a;
-        if (!a || !b || *b < *a)
-            return std::nullopt;
-        for (long long n = *a; n <= *b; ++n)
-            out << int(n);
-    }
-    return out;
-}
-
 std::optional<bool> parseOnOff(const QString& text)
 {
     const QString t = text.trimmed().toLower();
@@ -171,40 +151,27 @@ QString applySetting(const QString& assignment, LogFileSettings& s, bool& logPar
     const QString key = assignment.left(eq).trimmed().toLower();
     const QString value = assignment.mid(eq + 1);
     if (key == QLatin1String("interval")) {
-        const QStringList parts = value.trimmed().split(QLatin1Char(':'));
-        std::optional<long long> h, m, sec;
-        if (parts.size() == 3) {
-            h = parseInteger(parts[0], 0, 24);
-            m = parseInteger(parts[1], 0, 59);
-            sec = parseInteger(parts[2], 0, 59);
-        }
-        if (!h || !m || !sec)
+        const auto hms = parseInterval(value);
+        if (!hms)
             return QStringLiteral("interval wants H:M:S with hours 0-24, minutes and seconds 0-59");
-        s.hours = int32_t(*h);
-        s.minutes = int32_t(*m);
-        s.seconds = int32_t(*sec);
+        s.hours = hms->hours;
+        s.minutes = hms->minutes;
+        s.seconds = hms->seconds;
     } else if (key == QLatin1String("sections") || key == QLatin1String("paths")) {
         const bool sections = key == QLatin1String("sections");
-        const auto list = parseList(value, sections ? kLoggerSections : kLogPaths);
-        if (!list)
-            return QStringLiteral("%1 wants a list of numbers from 1 to %2, or none").arg(key).arg(sections ? kLoggerSections : kLogPaths);
-        const int shift = sections ? 0 : kPathShift3640;
         const int count = sections ? kLoggerSections : kLogPaths;
-        s.channels &= ~(((int32_t(1) << count) - 1) << shift);
-        for (int n : *list)
-            s.channels |= int32_t(1) << (shift + n - 1);
+        const int shift = sections ? 0 : kPathShift3640;
+        const auto word = parseChannelList(value, count, shift);
+        if (!word)
+            return QStringLiteral("%1 wants a list of numbers from 1 to %2, or none").arg(key).arg(count);
+        s.channels = (s.channels & ~(((int32_t(1) << count) - 1) << shift)) | *word;
     } else if (key == QLatin1String("variables")) {
-        int32_t word = 0;
-        if (value.trimmed().compare(QLatin1String("none"), Qt::CaseInsensitive) != 0) {
-            for (const QString& part : value.split(QLatin1Char(','))) {
-                const auto bit = LoggedVariableBit(part);
-                if (!bit)
-                    return QStringLiteral("unknown variable '%1' (a box name such as \"Section Flow\" or a bit number 0-15)")
-                        .arg(part.trimmed());
-                word |= int32_t(1) << *bit;
-            }
-        }
-        s.variables = word;
+        QString bad;
+        const auto word = parseVariableList(value, &bad);
+        if (!word)
+            return QStringLiteral("unknown variable '%1' (a box name such as \"Section Flow\" or a bit number 0-15)")
+                .arg(bad);
+        s.variables = *word;
     } else if (key == QLatin1String("status") || key == QLatin1String("stop-when-full") ||
                key == QLatin1String("log-parameters")) {
         const auto on = parseOnOff(value);

@@ -5,6 +5,7 @@
 // does it. Appending to a data set takes its choices from its files unless
 // the options give them.
 #include "cli/cli_common.h"
+#include "cli/log_args.h"
 #include "cli/verb_registry.h"
 #include "datalog/bin_translation.h"
 #include "datalog/logger_settings.h"
@@ -16,27 +17,6 @@
 namespace {
 
 const QString kVerb = QStringLiteral("translate");
-
-// "1,3-5" or "none" within [1, max]: a bit per number from `shift`.
-std::optional<int32_t> channelBits(const QString& text, int max, int shift)
-{
-    int32_t word = 0;
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
-        return word;
-    for (const QString& part : t.split(QLatin1Char(','))) {
-        const QStringList range = part.trimmed().split(QLatin1Char('-'));
-        if (range.size() > 2)
-            return std::nullopt;
-        const auto a = parseInteger(range[0].trimmed(), 1, max);
-        const auto b = range.size() == 2 ? parseInteger(range[1].trimmed(), 1, max) : a;
-        if (!a || !b || *b < *a)
-            return std::nullopt;
-        for (long long n = *a; n <= *b; ++n)
-            word |= int32_t(1) << (shift + n - 1);
-    }
-    return word;
-}
 
 int runTranslate(const QStringList& arguments)
 {
@@ -60,41 +40,34 @@ int runTranslate(const QStringList& arguments)
     CBinTranslation::Choice choice;
     int32_t channels = 0;
     if (sections) {
-        const auto w = channelBits(*sections, kExtractSections, 0);
+        const auto w = parseChannelList(*sections, kExtractSections, 0);
         if (!w)
             return usageError(kVerb, QStringLiteral("--sections wants numbers from 1 to 5, e.g. 1,3-5, or none"));
         channels |= *w;
     }
     if (paths) {
-        const auto w = channelBits(*paths, kLogPaths, kPathShift2930);
+        const auto w = parseChannelList(*paths, kLogPaths, kPathShift2930);
         if (!w)
             return usageError(kVerb, QStringLiteral("--paths wants numbers from 1 to 10, e.g. 1-4,7, or none"));
         channels |= *w;
     }
     int32_t variables = 0;
-    if (vars && vars->trimmed().compare(QLatin1String("none"), Qt::CaseInsensitive) != 0) {
-        for (const QString& part : vars->split(QLatin1Char(','))) {
-            const auto bit = LoggedVariableBit(part);
-            if (!bit)
-                return usageError(kVerb, QStringLiteral("unknown variable '%1' (a box name such as \"Section Flow\" "
-                                                        "or a bit number 0-15)")
-                                             .arg(part.trimmed()));
-            variables |= int32_t(1) << *bit;
-        }
+    if (vars) {
+        QString bad;
+        const auto w = parseVariableList(*vars, &bad);
+        if (!w)
+            return usageError(kVerb, QStringLiteral("unknown variable '%1' (a box name such as \"Section Flow\" or a "
+                                                    "bit number 0-15)")
+                                         .arg(bad));
+        variables = *w;
     }
     if (interval) {
-        const QStringList parts = interval->trimmed().split(QLatin1Char(':'));
-        std::optional<long long> h, m, s;
-        if (parts.size() == 3) {
-            h = parseInteger(parts[0], 0, 24);
-            m = parseInteger(parts[1], 0, 59);
-            s = parseInteger(parts[2], 0, 59);
-        }
-        if (!h || !m || !s)
+        const auto hms = parseInterval(*interval);
+        if (!hms)
             return usageError(kVerb, QStringLiteral("--interval wants H:M:S with hours 0-24, minutes and seconds 0-59"));
-        choice.hours = int(*h);
-        choice.minutes = int(*m);
-        choice.seconds = int(*s);
+        choice.hours = hms->hours;
+        choice.minutes = hms->minutes;
+        choice.seconds = hms->seconds;
     }
     const QString input = args.constFirst();
     if (!QFileInfo(input).isFile())

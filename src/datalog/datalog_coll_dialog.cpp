@@ -2,6 +2,7 @@
 
 #include "base/file_utils.h"
 #include "platform/host.h"
+#include "widgets/dialog_controls.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,23 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-QPushButton* button(const QString& text, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QRadioButton* radio(const QString& text, const char* name, QWidget* parent)
-{
-    auto* r = new QRadioButton(text, parent);
-    r->setObjectName(QString::fromLatin1(name));
-    return r;
-}
-}
 
 CBlockSpin::CBlockSpin(QWidget* parent) : QSpinBox(parent)
 {
@@ -56,10 +40,8 @@ QAbstractSpinBox::StepEnabled CBlockSpin::stepEnabled() const
 
 void CDatalogColl::run(LogMeter* meter, QWidget* parent)
 {
-    if (!meter) {
-        host().message(QStringLiteral("A flowmeter type must be chosen first"));
+    if (!LogMeterChosen(meter))
         return;
-    }
     CDatalogColl dialog(*meter, parent);
     dialog.exec();
 }
@@ -70,21 +52,21 @@ CDatalogColl::CDatalogColl(LogMeter& meter, QWidget* parent) : QDialog(parent), 
     setWindowTitle(QStringLiteral("Retrieve Data Log File"));
 
     m_fileBox = new QGroupBox(QStringLiteral(" Which File to Retrieve "), this);
-    m_temporary = radio(QStringLiteral("Temporary"), "temporaryRadio", m_fileBox);
-    m_main = radio(QStringLiteral("Main"), "mainRadio", m_fileBox);
+    m_temporary = DialogRadio(QStringLiteral("Temporary"), "temporaryRadio", m_fileBox);
+    m_main = DialogRadio(QStringLiteral("Main"), "mainRadio", m_fileBox);
     auto* fileLayout = new QVBoxLayout(m_fileBox);
     fileLayout->addWidget(m_temporary);
     fileLayout->addWidget(m_main);
 
     m_howBox = new QGroupBox(QStringLiteral(" How Much to Retrieve "), this);
-    m_recent = radio(QStringLiteral("Most Recent"), "recentRadio", m_howBox);
-    m_all = radio(QStringLiteral("All Data"), "allRadio", m_howBox);
+    m_recent = DialogRadio(QStringLiteral("Most Recent"), "recentRadio", m_howBox);
+    m_all = DialogRadio(QStringLiteral("All Data"), "allRadio", m_howBox);
     auto* howLayout = new QVBoxLayout(m_howBox);
     howLayout->addWidget(m_recent);
     howLayout->addWidget(m_all);
 
     m_partialBox = new QGroupBox(QStringLiteral(" Partial Retrieval "), this);
-    m_directory = button(QStringLiteral("Retrieve Directory"), "directoryButton", m_partialBox);
+    m_directory = DialogButton(QStringLiteral("Retrieve Directory"), "directoryButton", m_partialBox);
     m_summary = new QLabel(m_partialBox);
     m_summary->setObjectName(QStringLiteral("summaryLine"));
     m_summary->setMinimumWidth(m_summary->fontMetrics().horizontalAdvance(QStringLiteral("  12 Blocks Saved = 99999.9 Hours")));
@@ -111,10 +93,10 @@ CDatalogColl::CDatalogColl(LogMeter& meter, QWidget* parent) : QDialog(parent), 
     m_confirm = new QCheckBox(QStringLiteral("Confirmation prompt for each block"), this);
     m_confirm->setObjectName(QStringLiteral("confirmBox"));
 
-    m_retrieve = button(QStringLiteral("Retrieve Data"), "retrieveButton", this);
-    m_cancel = button(QStringLiteral("Cancel"), "cancelButton", this);
-    m_close = button(QStringLiteral("Close"), "closeButton", this);
-    m_help = button(QStringLiteral("?"), "helpButton", this);
+    m_retrieve = DialogButton(QStringLiteral("Retrieve Data"), "retrieveButton", this);
+    m_cancel = DialogButton(QStringLiteral("Cancel"), "cancelButton", this);
+    m_close = DialogButton(QStringLiteral("Close"), "closeButton", this);
+    m_help = DialogButton(QStringLiteral("?"), "helpButton", this);
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_fileBox);

@@ -2,6 +2,7 @@
 
 #include "base/file_utils.h"
 #include "platform/host.h"
+#include "widgets/dialog_controls.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,21 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton* button(const QString& text, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QCheckBox* check(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* b = new QCheckBox(text, parent);
-    b->setObjectName(name);
-    return b;
-}
-
 QSpinBox* spin(const char* name, int max, QWidget* parent)
 {
     auto* s = new QSpinBox(parent);
@@ -55,9 +41,9 @@ CDatalogForm::CDatalogForm(QWidget* parent) : QWidget(parent)
     files->addButton(temporary);
     files->addButton(main);
 
-    logStatus = check(QStringLiteral("Log Status"), QStringLiteral("logStatusBox"), this);
-    logParameters = check(QStringLiteral("Log Parameters"), QStringLiteral("logParametersBox"), this);
-    circularStop = check(QStringLiteral("Stop logging when memory is full"), QStringLiteral("circularStopBox"), this);
+    logStatus = DialogCheck(QStringLiteral("Log Status"), QStringLiteral("logStatusBox"), this);
+    logParameters = DialogCheck(QStringLiteral("Log Parameters"), QStringLiteral("logParametersBox"), this);
+    circularStop = DialogCheck(QStringLiteral("Stop logging when memory is full"), QStringLiteral("circularStopBox"), this);
     auto* flags = new QVBoxLayout;
     flags->addWidget(logStatus);
     flags->addWidget(logParameters);
@@ -85,19 +71,19 @@ CDatalogForm::CDatalogForm(QWidget* parent) : QWidget(parent)
     auto* channels = new QGridLayout;
     channels->addWidget(new QLabel(QStringLiteral("Sections"), varsBox), 0, 0);
     for (int s = 0; s < kExtractSections; ++s) {
-        sections[size_t(s)] = check(QString::number(s + 1), QStringLiteral("section%1Box").arg(s + 1), varsBox);
+        sections[size_t(s)] = DialogCheck(QString::number(s + 1), QStringLiteral("section%1Box").arg(s + 1), varsBox);
         channels->addWidget(sections[size_t(s)], 0, s + 1);
     }
     channels->addWidget(new QLabel(QStringLiteral("Paths"), varsBox), 1, 0);
     for (int p = 0; p < kLogPaths; ++p) {
-        paths[size_t(p)] = check(QString::number(p + 1), QStringLiteral("path%1Box").arg(p + 1), varsBox);
+        paths[size_t(p)] = DialogCheck(QString::number(p + 1), QStringLiteral("path%1Box").arg(p + 1), varsBox);
         channels->addWidget(paths[size_t(p)], 1, p + 1);
     }
     channels->setColumnStretch(kLogPaths + 1, 1);
     auto* boxes = new QGridLayout;
     const auto& names = LoggedVariableNames();
     for (int b = 0; b < logvar::kCount; ++b) {
-        variables[size_t(b)] = check(QString::fromLatin1(names[size_t(b)]), QStringLiteral("variable%1Box").arg(b), varsBox);
+        variables[size_t(b)] = DialogCheck(QString::fromLatin1(names[size_t(b)]), QStringLiteral("variable%1Box").arg(b), varsBox);
         // sections and totals, path values, envelope to level bits
         const int column = b < 6 ? 0 : b < 11 ? 1 : 2;
         const int row = b < 6 ? b : b < 11 ? b - 6 : b - 11;
@@ -183,10 +169,8 @@ void CDatalogForm::hideLoggerControls()
 
 void CDatalogPar::run(LogMeter* meter, QWidget* parent)
 {
-    if (!meter) {
-        host().message(QStringLiteral("A flowmeter type must be chosen first"));
+    if (!LogMeterChosen(meter))
         return;
-    }
     CDatalogPar dialog(*meter, parent);
     dialog.exec();
 }
@@ -196,12 +180,12 @@ CDatalogPar::CDatalogPar(LogMeter& meter, QWidget* parent) : QDialog(parent), m_
     setObjectName(QStringLiteral("DatalogSetup"));
     setWindowTitle(QStringLiteral("Datalog Setup"));
     m_form = new CDatalogForm(this);
-    m_get = button(QStringLiteral("Get meter setup"), "getButton", this);
-    m_send = button(QStringLiteral("Send meter setup"), "sendButton", this);
-    m_help = button(QStringLiteral("?"), "helpButton", this);
-    m_ok = button(QStringLiteral("OK"), "okButton", this);
+    m_get = DialogButton(QStringLiteral("Get meter setup"), "getButton", this);
+    m_send = DialogButton(QStringLiteral("Send meter setup"), "sendButton", this);
+    m_help = DialogButton(QStringLiteral("?"), "helpButton", this);
+    m_ok = DialogButton(QStringLiteral("OK"), "okButton", this);
     m_ok->setDefault(true);
-    m_cancel = button(QStringLiteral("Cancel"), "cancelButton", this);
+    m_cancel = DialogButton(QStringLiteral("Cancel"), "cancelButton", this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_get);
     buttons->addWidget(m_send);
@@ -347,9 +331,9 @@ CDatalogExtract::CDatalogExtract(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("DatalogExtract"));
     m_form = new CDatalogForm(this);
     m_form->hideLoggerControls();
-    auto* ok = button(QStringLiteral("OK"), "okButton", this);
+    auto* ok = DialogButton(QStringLiteral("OK"), "okButton", this);
     ok->setDefault(true);
-    auto* cancel = button(QStringLiteral("Cancel"), "cancelButton", this);
+    auto* cancel = DialogButton(QStringLiteral("Cancel"), "cancelButton", this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);

@@ -41,3 +41,6 @@ public:
     virtual int64_t meterTime() = 0;
     virtual void resumeMeter() = 0;
 };
+
+// False, after "A flowmeter type must be chosen first", without a meter object.
+bool LogMeterChosen(const LogMeter* meter);

@@ -3,6 +3,7 @@
 #include "base/file_utils.h"
 #include "datalog/datalog_par_dialog.h"
 #include "platform/host.h"
+#include "widgets/dialog_controls.h"
 #include "platform/pump.h"
 #include "platform/qt_host.h"
 
@@ -13,22 +14,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QPushButton* button(const QString& text, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-}
-
 void CTranslate::run(LogMeter* meter, QWidget* parent)
 {
-    if (!meter) {
-        host().message(QStringLiteral("A flowmeter type must be chosen first"));
+    if (!LogMeterChosen(meter))
         return;
-    }
     CTranslate dialog(parent);
     dialog.exec();
 }
@@ -37,11 +26,11 @@ CTranslate::CTranslate(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Translate"));
     setWindowTitle(QStringLiteral("Binary to CSV Translation"));
-    m_input = button(QStringLiteral("Input File"), "inputButton", this);
-    m_destination = button(QStringLiteral("Change Destination"), "destinationButton", this);
-    m_begin = button(QStringLiteral("Begin Translation"), "beginButton", this);
-    m_close = button(QStringLiteral("Close"), "closeButton", this);
-    m_help = button(QStringLiteral("?"), "helpButton", this);
+    m_input = DialogButton(QStringLiteral("Input File"), "inputButton", this);
+    m_destination = DialogButton(QStringLiteral("Change Destination"), "destinationButton", this);
+    m_begin = DialogButton(QStringLiteral("Begin Translation"), "beginButton", this);
+    m_close = DialogButton(QStringLiteral("Close"), "closeButton", this);
+    m_help = DialogButton(QStringLiteral("?"), "helpButton", this);
     auto* lines = new QVBoxLayout;
     static const char* names[] = {"inputLine", "destinationLine", "recordsLine", "progressLine", "resultLine"};
     for (int i = 0; i < 5; ++i) {

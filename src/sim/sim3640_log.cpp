@@ -2,6 +2,8 @@
 
 #include "sim/sim3640_model.h"
 
+#include <QStringList>
+
 namespace sim3640 {
 namespace {
 
@@ -21,71 +23,57 @@ constexpr int kTempNumParameters = 17;
 
 } // namespace
 
-bool takeLogOptions(QStringList& args, LogSettings& s, QString* error)
+bool isLogOption(const QString& name)
 {
-    for (qsizetype i = 0; i < args.size();) {
-        QString name = args[i];
-        QString value;
-        bool inlineValue = false;
-        if (name.startsWith(QLatin1String("--")) && name.contains(u'=')) {
-            value = name.mid(name.indexOf(u'=') + 1);
-            name = name.left(name.indexOf(u'='));
-            inlineValue = true;
+    static const QStringList known = {QStringLiteral("--log-file"), QStringLiteral("--log-interval"),
+                                      QStringLiteral("--log-records"), QStringLiteral("--log-n"),
+                                      QStringLiteral("--log-count"), QStringLiteral("--twelve-hour")};
+    return known.contains(name);
+}
+
+bool logOptionTakesValue(const QString& name) { return name != QLatin1String("--twelve-hour"); }
+
+bool setLogOption(const QString& name, const QString& value, LogSettings& s, QString* error)
+{
+    if (name == QLatin1String("--twelve-hour")) {
+        s.twelveHour = true;
+    } else if (name == QLatin1String("--log-file")) {
+        if (value != QLatin1String("main") && value != QLatin1String("temp")) {
+            *error = QStringLiteral("--log-file wants main or temp, not \"%1\"").arg(value);
+            return false;
         }
-        static const QStringList known = {QStringLiteral("--log-file"), QStringLiteral("--log-interval"),
-                                          QStringLiteral("--log-records"), QStringLiteral("--log-n"),
-                                          QStringLiteral("--log-count"), QStringLiteral("--twelve-hour")};
-        if (!known.contains(name)) {
-            ++i;
-            continue;
+        s.file = value == QLatin1String("main") ? 1 : 0;
+    } else if (name == QLatin1String("--log-interval")) {
+        const auto v = number(value, 1, 86399);
+        if (!v) {
+            *error = QStringLiteral("--log-interval wants 1 to 86399 seconds, not \"%1\"").arg(value);
+            return false;
         }
-        args.removeAt(i);
-        if (name == QLatin1String("--twelve-hour")) {
-            s.twelveHour = true;
-            continue;
+        s.intervalSeconds = int(*v);
+    } else if (name == QLatin1String("--log-records")) {
+        const auto v = number(value, 0, kMainCapacity);
+        if (!v) {
+            *error = QStringLiteral("--log-records wants 0 to %1, not \"%2\"").arg(kMainCapacity).arg(value);
+            return false;
         }
-        if (!inlineValue) {
-            if (i >= args.size()) {
-                *error = QStringLiteral("%1 needs a value").arg(name);
-                return false;
-            }
-            value = args.takeAt(i);
+        s.records = *v;
+    } else if (name == QLatin1String("--log-n")) {
+        const auto v = number(value, INT32_MIN, INT32_MAX);
+        if (!v) {
+            *error = QStringLiteral("--log-n wants a whole number, not \"%1\"").arg(value);
+            return false;
         }
-        if (name == QLatin1String("--log-file")) {
-            if (value != QLatin1String("main") && value != QLatin1String("temp")) {
-                *error = QStringLiteral("--log-file wants main or temp, not \"%1\"").arg(value);
-                return false;
-            }
-            s.file = value == QLatin1String("main") ? 1 : 0;
-        } else if (name == QLatin1String("--log-interval")) {
-            const auto v = number(value, 1, 86399);
-            if (!v) {
-                *error = QStringLiteral("--log-interval wants 1 to 86399 seconds, not \"%1\"").arg(value);
-                return false;
-            }
-            s.intervalSeconds = int(*v);
-        } else if (name == QLatin1String("--log-records")) {
-            const auto v = number(value, 0, kMainCapacity);
-            if (!v) {
-                *error = QStringLiteral("--log-records wants 0 to %1, not \"%2\"").arg(kMainCapacity).arg(value);
-                return false;
-            }
-            s.records = *v;
-        } else if (name == QLatin1String("--log-n")) {
-            const auto v = number(value, INT32_MIN, INT32_MAX);
-            if (!v) {
-                *error = QStringLiteral("--log-n wants a whole number, not \"%1\"").arg(value);
-                return false;
-            }
-            s.reportedN = int32_t(*v);
-        } else {
-            const auto v = number(value, 0, UINT32_MAX);
-            if (!v) {
-                *error = QStringLiteral("--log-count wants 0 to 4294967295, not \"%1\"").arg(value);
-                return false;
-            }
-            s.reportedCount = uint32_t(*v);
+        s.reportedN = int32_t(*v);
+    } else if (name == QLatin1String("--log-count")) {
+        const auto v = number(value, 0, UINT32_MAX);
+        if (!v) {
+            *error = QStringLiteral("--log-count wants 0 to 4294967295, not \"%1\"").arg(value);
+            return false;
         }
+        s.reportedCount = uint32_t(*v);
+    } else {
+        *error = QStringLiteral("unknown argument \"%1\"").arg(name);
+        return false;
     }
     return true;
 }

@@ -11,7 +11,7 @@
 //   --twelve-hour          the clock runs in 12-hour mode
 #include "params/parameter_set.h"
 
-#include <QStringList>
+#include <QString>
 #include <cstdint>
 #include <optional>
 
@@ -26,9 +26,11 @@ struct LogSettings {
     bool twelveHour = false;
 };
 
-// Takes the log options out of `args` (name and value as given on the
-// command line). False with `error` set for a bad value.
-bool takeLogOptions(QStringList& args, LogSettings& settings, QString* error);
+// Whether `name` is one of the options above, and whether it takes a value.
+bool isLogOption(const QString& name);
+bool logOptionTakesValue(const QString& name);
+// One option with its value into `settings`; false with `error` set for a bad value.
+bool setLogOption(const QString& name, const QString& value, LogSettings& settings, QString* error);
 QString logOptionsUsage();
 
 // The file and interval into the logger settings (N made to match).

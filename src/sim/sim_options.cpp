@@ -59,13 +59,10 @@ QString usageText()
         "  -v               log every request and every fault on stderr\n") + sim3640::logOptionsUsage();
 }
 
-std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString* error, QString* helpText)
+std::optional<SimOptions> parseSimOptions(const QStringList& args, QString* error, QString* helpText)
 {
     SimOptions o;
     error->clear();
-    QStringList args = arguments;
-    if (!sim3640::takeLogOptions(args, o.log, error))
-        return std::nullopt;
     for (qsizetype i = 0; i < args.size(); ++i) {
         QString name = args[i];
         QString value;
@@ -155,6 +152,11 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString*
                 *error = QStringLiteral("--seed wants a non-negative integer, not \"%1\"").arg(value);
                 return std::nullopt;
             }
+        } else if (sim3640::isLogOption(name)) {
+            if (sim3640::logOptionTakesValue(name) && !takeValue())
+                return std::nullopt;
+            if (!sim3640::setLogOption(name, value, o.log, error))
+                return std::nullopt;
         } else if (name == QLatin1String("--key")) {
             if (!takeValue()) return std::nullopt;
             o.key = value;

@@ -1,7 +1,7 @@
 // Screenshots of the datalog dialogs for docs/, taken from a real X server
-// (tools/screenshots.sh runs this under xvfb-run with PELION_SHOT_DIR set).
-// Skipped in ordinary runs.
+// (screen_capture.h). Skipped in ordinary runs.
 #include "gui_helpers.h"
+#include "screen_capture.h"
 
 #include "base/file_utils.h"
 #include "common/fake_log_meter.h"
@@ -16,8 +16,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -25,34 +23,11 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-namespace {
-QString shotDir() { return qEnvironmentVariable("PELION_SHOT_DIR"); }
-
-// The screen area of a window, captured by ImageMagick from the X server.
-void capture(QWidget* window, const QString& name)
-{
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(300);
-    // The screen's pixels: window geometry scaled by the device pixel ratio.
-    const qreal scale = window->devicePixelRatioF();
-    const QRect g = window->frameGeometry();
-    const QRect r(QPoint(qRound(g.x() * scale), qRound(g.y() * scale)), QSize(qRound(g.width() * scale), qRound(g.height() * scale)));
-    const QString path = shotDir() + QLatin1Char('/') + name;
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-                  QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()), path});
-    ASSERT_TRUE(import.waitForFinished(20000));
-    ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
-    ASSERT_FALSE(QImage(path).isNull());
-}
-
-bool skip() { return shotDir().isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") != QStringLiteral("xcb"); }
-}
+using shots::capture;
 
 TEST(DatalogScreenshots, TheFourDialogs)
 {
-    if (skip())
+    if (shots::unavailable())
         GTEST_SKIP() << "set PELION_SHOT_DIR and run under xvfb-run with QT_QPA_PLATFORM=xcb";
     ScriptedHost host;
     const QString start = testenv::freshDir(QStringLiteral("start"));

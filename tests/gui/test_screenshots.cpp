@@ -4,41 +4,20 @@
 #include "shell_fixture.h"
 
 #include "link/connect_dialog.h"
+#include "screen_capture.h"
 
 #include <QFileInfo>
-#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
-QString shotDir() { return qEnvironmentVariable("PELION_SHOT_DIR"); }
-
-// The screen area of a window, captured by ImageMagick from the X server.
-void capture(QWidget* window, const QString& name)
-{
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(300);
-    const QRect r = window->frameGeometry();
-    const QString path = shotDir() + QLatin1Char('/') + name;
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-                  QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()), path});
-    ASSERT_TRUE(import.waitForFinished(20000));
-    ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
-    const QImage shot(path);
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.size(), r.size());
-}
-}
+using shots::capture;
 
 TEST(Screenshots, MainWindowAndConnectionDialog)
 {
-    if (shotDir().isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") != QStringLiteral("xcb"))
+    if (shots::unavailable())
         GTEST_SKIP() << "set PELION_SHOT_DIR and run under xvfb-run with QT_QPA_PLATFORM=xcb";
     Shell s;
     s.willChooseModel(2);
