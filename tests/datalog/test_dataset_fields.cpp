@@ -76,6 +76,33 @@ TEST(LineFields, NumbersAtTheEdges)
     EXPECT_EQ(float(*LeadingNumber(FixedText(double(NoValue), 6).toStdString())), NoValue);
 }
 
+// Blanks and tabs before a number, overflow to either infinity, and the
+// exact ends of the integer range.
+TEST(LineFields, BlanksOverflowAndSaturation)
+{
+    struct NumberCase { const char* text; double value; };
+    for (const NumberCase c : {NumberCase{"\t5", 5}, {" \t -2.5", -2.5}, {"\t\t1e2", 100},
+                               {"-1e400", -HUGE_VAL}, {"\t-1e400", -HUGE_VAL}, {"1e400", HUGE_VAL}}) {
+        const auto v = LeadingNumber(c.text);
+        ASSERT_TRUE(v) << c.text;
+        EXPECT_EQ(*v, c.value) << c.text;
+    }
+    EXPECT_FALSE(LeadingNumber("\v5"));  // only blanks and tabs are skipped
+    struct IntCase { const char* text; int32_t value; };
+    for (const IntCase c : {IntCase{"\t7", 7}, {" \t-12", -12}, {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX},
+                            {"-2147483648", INT32_MIN}, {"-2147483649", INT32_MIN}, {"+2147483648", INT32_MAX}}) {
+        const auto v = LeadingInteger(c.text);
+        ASSERT_TRUE(v) << c.text;
+        EXPECT_EQ(*v, c.value) << c.text;
+    }
+    // The same through the fields of a line.
+    const LineFields f("t,\t3.5,\t-1e400,\t2147483648");
+    EXPECT_EQ(f.value(1), 3.5f);
+    EXPECT_EQ(f.value(2), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(f.integer(3), INT32_MAX);
+    EXPECT_EQ(f.integer(1), 3);
+}
+
 TEST(TimeStamps, EveryWrittenFormParses)
 {
     struct Case { const char* text; int y, mo, d, h, mi, s; };
