@@ -112,40 +112,30 @@ TEST(TimeStamps, EveryWrittenFormParses)
                          Case{"03/15/2024 12:00:00 AM", 2024, 3, 15, 0, 0, 0},
                          Case{"03/15/2024 12:30:00 pm", 2024, 3, 15, 12, 30, 0},
                          Case{"12/31/99 23:59:59", 1999, 12, 31, 23, 59, 59},
-                         Case{"1/2/2025", 2025, 1, 2, 0, 0, 0}}) {
-        const auto t = ParseTimeStamp(c.text);
-        ASSERT_TRUE(t) << c.text;
-        EXPECT_EQ(*t, QDateTime(QDate(c.y, c.mo, c.d), QTime(c.h, c.mi, c.s))) << c.text;
-    }
-    for (const char* bad : {"", "No Date", "13/01/2024 00:00:00", "02/30/2024 00:00:00", "03/15/2024 24:00:00",
-                            "03/15/2024 13:00:00 PM", "03/15/124 10:00:00", "03/15/2024 10:00:00 XM"})
-        EXPECT_FALSE(ParseTimeStamp(bad)) << bad;
-    EXPECT_EQ(OleDateOfTimeStamp("garbage"), 0.0);
-    EXPECT_DOUBLE_EQ(OleDateOfTimeStamp("12/31/1899 00:00:00"), 1.0);
-}
-
-// Where each field's bounds lie: one or two digits (four or two for the
-// year), ASCII digits only, a number after every separator, the century of
-// a two-digit year, and no hour 0 with a marker.
-TEST(TimeStamps, FieldBoundsAcceptOrRejectExactly)
-{
-    struct Case { const char* text; int y, mo, d, h, mi, s; };
-    for (const Case c : {Case{"3/5/24 1:2:3", 2024, 3, 5, 1, 2, 3},
+                         Case{"1/2/2025", 2025, 1, 2, 0, 0, 0},
+                         // One or two digits a field, the century of a two-digit
+                         // year, a four-digit year as written.
+                         Case{"3/5/24 1:2:3", 2024, 3, 5, 1, 2, 3},
                          Case{"03/05/24 10:20", 2024, 3, 5, 10, 20, 0},
                          Case{"01/01/69 00:00:00", 2069, 1, 1, 0, 0, 0},
                          Case{"01/01/70 00:00:00", 1970, 1, 1, 0, 0, 0},
                          Case{"01/01/00", 2000, 1, 1, 0, 0, 0},
-                         Case{"01/01/0070", 70, 1, 1, 0, 0, 0},  // four digits are the year as written
+                         Case{"01/01/0070", 70, 1, 1, 0, 0, 0},
                          Case{"03/15/2024 1:05 AM", 2024, 3, 15, 1, 5, 0},
                          Case{"03/15/2024 12:59:59 PM", 2024, 3, 15, 12, 59, 59}}) {
         const auto t = ParseTimeStamp(c.text);
         ASSERT_TRUE(t) << c.text;
         EXPECT_EQ(*t, QDateTime(QDate(c.y, c.mo, c.d), QTime(c.h, c.mi, c.s))) << c.text;
     }
-    for (const char* bad : {"003/15/2024 10:00:00", "03/015/2024 10:00:00", "03/15/20245 10:00:00",
-                            "03/15/2 10:00:00", "03/15/2024 010:00:00", "03/15/2024 10:000:00",
-                            "03/15/2024 10:00:000", "03/", "03/15/", "03//2024", "03/15/2024 10:",
-                            "03/15/2024 10:30:", "03/15/2024 10:30: PM", "03/15/2024 :30",
+    for (const char* bad : {"", "No Date", "13/01/2024 00:00:00", "02/30/2024 00:00:00", "03/15/2024 24:00:00",
+                            "03/15/2024 13:00:00 PM", "03/15/124 10:00:00", "03/15/2024 10:00:00 XM",
+                            // a digit too many in each field
+                            "003/15/2024 10:00:00", "03/015/2024 10:00:00", "03/15/20245 10:00:00",
+                            "03/15/2 10:00:00", "03/15/2024 010:00:00", "03/15/2024 10:000:00", "03/15/2024 10:00:000",
+                            // a separator with no number after it
+                            "03/", "03/15/", "03//2024", "03/15/2024 10:", "03/15/2024 10:30:",
+                            "03/15/2024 10:30: PM", "03/15/2024 :30",
+                            // no hour 0 with a marker
                             "03/15/2024 00:30:00 AM", "03/15/2024 00:00 PM"})
         EXPECT_FALSE(ParseTimeStamp(bad)) << bad;
     // Digits of other scripts are no digits here, in any field.
@@ -153,6 +143,8 @@ TEST(TimeStamps, FieldBoundsAcceptOrRejectExactly)
                                QStringLiteral("03/15/\u0968\u0966\u0968\u096A"), QStringLiteral("03/15/2024 \u0661\u0660:00"),
                                QStringLiteral("03/15/2024 10:\u0663\u0660"), QStringLiteral("03/15/2024 10:30:\u0665")})
         EXPECT_FALSE(ParseTimeStamp(bad)) << bad.toStdString();
+    EXPECT_EQ(OleDateOfTimeStamp("garbage"), 0.0);
+    EXPECT_DOUBLE_EQ(OleDateOfTimeStamp("12/31/1899 00:00:00"), 1.0);
 }
 
 TEST(TimeStamps, WrittenForms)
