@@ -2,6 +2,7 @@
 // writes that replace the file whole.
 #include "base/inistore.h"
 #include "common/test_env.h"
+#include "common/read_all.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -25,12 +26,6 @@ void writeRaw(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-QByteArray readRaw(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 const QString G = QStringLiteral("Application\\Frame");
 }
 
@@ -47,7 +42,7 @@ TEST(Inistore, MissingFileReadsDefaultsAndFirstSetCreatesIt)
     EXPECT_EQ(GetInteger(G, QStringLiteral("Menu"), -7, file), 2);
     EXPECT_EQ(GetInteger(G, QStringLiteral("Other"), -7, file), -7);
     EXPECT_EQ(GetInteger(QStringLiteral("Application"), QStringLiteral("Menu"), -7, file), -7); // the backslash is part of the name
-    EXPECT_EQ(readRaw(file), QByteArray("[Application\\Frame]\r\nMenu=2\r\n"));
+    EXPECT_EQ(readAll(file), QByteArray("[Application\\Frame]\r\nMenu=2\r\n"));
 }
 
 TEST(Inistore, StringsRoundTripExactly)
@@ -148,7 +143,7 @@ TEST(Inistore, OddFilesReadByTheDocumentedRules)
     ASSERT_TRUE(SetString(L, QStringLiteral("Phone"), QStringLiteral("5551234"), file));
     EXPECT_EQ(GetString(L, QStringLiteral("Address"), QString(), file), QStringLiteral("10.0.0.8"));
     EXPECT_EQ(GetString(L, QStringLiteral("Phone"), QString(), file), QStringLiteral("5551234"));
-    const QByteArray after = readRaw(file);
+    const QByteArray after = readAll(file);
     for (const char* kept : {"orphan=before any group", "no equals sign here", "; Address=commented",
                              "address=second copy", "Extra=in the second copy", "Address=other group"})
         EXPECT_TRUE(after.contains(kept)) << kept;
