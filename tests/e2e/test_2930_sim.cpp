@@ -1,7 +1,7 @@
 // The program's 2930 and 2930+ meter objects against pelion-sim, over
 // loopback TCP and over RTU on a socat pty pair: full receive and send,
 // single records, poll, clock, identity and Ethernet, the Plus block and the
-// DSP, and every fault kind of the simulator.
+// DSP, and each fault kind of the simulator once over a real link.
 #include "common/pty_pair.h"
 #include "common/scripted_host.h"
 #include "common/sim_process.h"
@@ -406,7 +406,9 @@ class Fault2930Sim : public testing::TestWithParam<FaultCase> {};
 // fault: the read fails, takes no longer than its attempts' timeouts, and
 // the next read over the same link works. RTU has no transaction id, so a
 // late reply would satisfy a later attempt of the same request: the serial
-// delay outlasts all five attempts.
+// delay outlasts all five attempts. Each kind once over a real socket or
+// pty; every kind on both framings, and the failed transfers below with
+// every kind: tests/meter/test_fault_matrix_2930.cpp.
 TEST_P(Fault2930Sim, EveryAttemptFailsThenTheLinkRecovers)
 {
     const FaultCase c = GetParam();
@@ -430,13 +432,10 @@ TEST_P(Fault2930Sim, EveryAttemptFailsThenTheLinkRecovers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sim, Fault2930Sim,
-                         testing::Values(FaultCase{"drop", Link::Tcp}, FaultCase{"delay=1500", Link::Tcp},
-                                         FaultCase{"truncate", Link::Tcp}, FaultCase{"badcrc", Link::Tcp},
-                                         FaultCase{"wrongslave", Link::Tcp}, FaultCase{"exception", Link::Tcp},
-                                         FaultCase{"close", Link::Tcp}, FaultCase{"drop", Link::Rtu},
-                                         FaultCase{"delay=2500", Link::Rtu}, FaultCase{"truncate", Link::Rtu},
-                                         FaultCase{"badcrc", Link::Rtu}, FaultCase{"wrongslave", Link::Rtu},
-                                         FaultCase{"exception", Link::Rtu}, FaultCase{"close", Link::Rtu}),
+                         testing::Values(FaultCase{"delay=1500", Link::Tcp}, FaultCase{"wrongslave", Link::Tcp},
+                                         FaultCase{"exception", Link::Tcp}, FaultCase{"close", Link::Tcp},
+                                         FaultCase{"drop", Link::Rtu}, FaultCase{"truncate", Link::Rtu},
+                                         FaultCase{"badcrc", Link::Rtu}),
                          faultName);
 
 namespace {
@@ -461,67 +460,26 @@ QString stateFile(bool plus)
 
 TEST(Fault2930SimTransfer, AFailedLastBlockLeavesTheParameterSetUnchanged)
 {
-    for (const char* kind : {"exception", "badcrc", "wrongslave"}) {
-        SCOPED_TRACE(kind);
-        Rig rig(Link::Tcp, false);
-        // 1 Connect's check, 2 ReceiveAll's firmware, 3-9 the blocks at 1-745,
-        // 10-14 the attempts at the last block (register 869).
-        ASSERT_TRUE(rig.start({"--state", stateFile(false), "--faults", onRequests(kind, 10, kAttempts)}))
-            << rig.sim().error().toStdString();
-        C2930MB* meter = rig.connect();
-        ASSERT_TRUE(meter);
-        const QByteArray before(reinterpret_cast<const char*>(meter->params().image().data()),
-                                qsizetype(meter->params().image().size()));
-        EXPECT_FALSE(meter->ReceiveAll());
-        EXPECT_TRUE(rig.host.messages().contains("Parameter retrieval failed at register index 869"))
-            << rig.host.messages().join(" | ").toStdString();
-        const QByteArray after(reinterpret_cast<const char*>(meter->params().image().data()),
-                               qsizetype(meter->params().image().size()));
-        EXPECT_EQ(after, before);
-        EXPECT_EQ(get<SystemParams>(*meter).FlowScaling, 1.0f);
-
-        // The next receive gets the meter's set.
-        ASSERT_TRUE(meter->ReceiveAll());
-        EXPECT_EQ(get<SystemParams>(*meter).FlowScaling, 4.0f);
-    }
-}
-
-TEST(Fault2930SimTransfer, AFailedBlockOfAPlusSendRestartsTheDsp)
-{
-    Rig rig(Link::Tcp, true);
-    // 1 Connect, 2 clock, 3 pulse/burst, 4 permission, 5.. the blocks; the
-    // second block's attempts fail.
-    ASSERT_TRUE(rig.start({"--faults", onRequests("exception", 6, kAttempts)})) << rig.sim().error().toStdString();
+    Rig rig(Link::Tcp, false);
+    // 1 Connect's check, 2 ReceiveAll's firmware, 3-9 the blocks at 1-745,
+    // 10-14 the attempts at the last block (register 869).
+    ASSERT_TRUE(rig.start({"--state", stateFile(false), "--faults", onRequests("exception", 10, kAttempts)}))
+        << rig.sim().error().toStdString();
     C2930MB* meter = rig.connect();
     ASSERT_TRUE(meter);
-    EXPECT_FALSE(meter->SendAll());
-    EXPECT_TRUE(rig.host.messages().contains("Parameter transmission failed at register index 123"))
+    const QByteArray before(reinterpret_cast<const char*>(meter->params().image().data()),
+                            qsizetype(meter->params().image().size()));
+    EXPECT_FALSE(meter->ReceiveAll());
+    EXPECT_TRUE(rig.host.messages().contains("Parameter retrieval failed at register index 869"))
         << rig.host.messages().join(" | ").toStdString();
-    EXPECT_TRUE(rig.sim().waitForStderr("dsp: running"));
-    EXPECT_FALSE(rig.sim().stderrText().contains("dsp: parameters transferred"));
-}
+    const QByteArray after(reinterpret_cast<const char*>(meter->params().image().data()),
+                           qsizetype(meter->params().image().size()));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(get<SystemParams>(*meter).FlowScaling, 1.0f);
 
-TEST(Fault2930SimTransfer, AnUnconfirmedDspCommandAnswersFalseAfterAFewTries)
-{
-    Rig rig(Link::Tcp, true);
-    // A meter that expects another key refuses every privileged command.
-    ASSERT_TRUE(rig.start({"--key", "ZZZZ"})) << rig.sim().error().toStdString();
-    C2930MB* meter = rig.connect();
-    ASSERT_TRUE(meter);
-    QElapsedTimer t;
-    t.start();
-    EXPECT_FALSE(meter->StopDsp());
-    EXPECT_FALSE(meter->StartDsp());
-    EXPECT_LT(t.elapsed(), 60000) << "bounded repeats";
-    EXPECT_FALSE(rig.sim().stderrText().contains("dsp:"));
-    uint32_t ip = 0;
-    EXPECT_TRUE(meter->GetIPAddress(ip)) << "the link still works";
-
-    // A full send whose DSP commands are never confirmed fails and says so.
-    const qsizetype before = rig.host.messages().size();
-    EXPECT_FALSE(meter->SendAll());
-    EXPECT_GT(rig.host.messages().size(), before) << rig.host.messages().join(" | ").toStdString();
-    EXPECT_FALSE(rig.sim().stderrText().contains("dsp:"));
+    // The next receive gets the meter's set.
+    ASSERT_TRUE(meter->ReceiveAll());
+    EXPECT_EQ(get<SystemParams>(*meter).FlowScaling, 4.0f);
 }
 
 TEST(Meter2930PlusSerial, ConnectsWithTheChosenSpeedAndParity)

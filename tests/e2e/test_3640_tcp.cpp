@@ -1,6 +1,6 @@
 // C3640 against pelion-sim --model 3640 over loopback TCP: the whole set,
 // each group, clock, identifier, live poll, log directory and blocks,
-// waveforms, and every fault kind of the simulator.
+// waveforms, and the fault kinds the other real-link cases leave out.
 #include "meter/block_protocol.h"
 #include "test_3640_support.h"
 
@@ -273,11 +273,14 @@ TEST(Meter3640Tcp, WaveformOfTheEnabledPath)
         ASSERT_TRUE(v >= 0.0f && v <= 255.0f);
 }
 
-// Each fault kind on both tries of the system item: ReceiveAll fails with
-// the step's message, in bounded time, and the object keeps its data.
+// A fault kind on both tries of the system item: ReceiveAll fails with the
+// step's message, in bounded time, and the object keeps its data. Here the
+// kinds no other case of the 3640 meets over a real link (drop and badcrc:
+// OneFaultIsRetriedAway, truncate and badcrc: test_3640_serial.cpp); every
+// kind over TCP and a serial line: tests/meter/test_fault_matrix_3640.cpp.
 TEST(Meter3640Tcp, EveryFaultKindFailsAReceiveCleanly)
 {
-    const char* kinds[] = {"drop", "delay=1500", "truncate", "badcrc", "wrongslave", "exception", "close"};
+    const char* kinds[] = {"delay=1500", "wrongslave", "exception", "close"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
         Meter3640Session s;

@@ -1,21 +1,20 @@
 // The pelion meter verbs against pelion-sim (2930 and 2930+), over loopback
 // TCP and over a socat pty pair: receive, send, poll, clock and version,
-// their exit codes, and what a meter fault does to them.
+// their exit codes, and what a meter fault does to them. The 3640 through
+// the same verbs: test_3640_cli.cpp.
 #include "common/pty_pair.h"
 #include "common/sim_process.h"
 #include "common/program_run.h"
+#include "common/read_all.h"
 #include "common/test_env.h"
 #include "link/comm_center.h"
 #include "meter/c2930mb.h"
 #include "meter/c2930p.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -184,20 +183,15 @@ INSTANTIATE_TEST_SUITE_P(Transports, Cli2930Link,
                                  .replace("+", "plus").toStdString();
                          });
 
+// The program itself under a fault that fails the receive and one that is
+// retried away. The whole fault table, over both framings, runs in process
+// on virtual time: tests/cli/test_meter_verbs_scripted.cpp.
 TEST_F(Cli2930, FaultsFailTheReceiveAndWriteNothing)
 {
     struct Case { const char* faults; bool fails; };
     const Case cases[] = {
-        {"drop@3", false},        // one lost reply is retried
-        {"badcrc@4", false},
-        {"truncate@2", false},
-        {"wrongslave@5", false},
-        {"delay=100@3", false},
-        {"delay=3000", true},     // every reply comes after its time-out
+        {"badcrc@4", false},      // one damaged reply is retried
         {"exception", true},
-        {"drop", true},
-        {"close", true},
-        {"wrongslave", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faults);
@@ -208,7 +202,7 @@ TEST_F(Cli2930, FaultsFailTheReceiveAndWriteNothing)
         if (c.fails) {
             EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
             EXPECT_FALSE(QFile::exists(out));
-            EXPECT_FALSE(r.err.isEmpty());
+            EXPECT_TRUE(r.err.contains("pelion: unable to connect to the meter")) << r.err.toStdString();
             // Everything is bounded: the connect gives up within its passes.
             EXPECT_LT(r.ms, 60000);
         } else {
@@ -245,9 +239,8 @@ TEST_F(Cli2930, TrafficLogHidesThePrivilegedKey)
     writeState(path("p.acd"), true, 2.0f, 3);
     const CliRun r = pelion(QStringList{"send", "--yes", "--traffic-log"} + link() + QStringList{path("p.acd")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    QFile log(path("iplog.txt"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QByteArray text = log.readAll();
+    const QByteArray text = readAll(path("iplog.txt"));
+    ASSERT_FALSE(text.isEmpty());
     EXPECT_TRUE(text.contains(" 1B "));            // the DSP stop went out and is logged
     EXPECT_FALSE(text.contains("50 4C 33 32"));    // but not the key "PL32"
 }
@@ -276,30 +269,13 @@ TEST_F(Cli2930, UsageErrorsNeedNoMeter)
     }
 }
 
+// That another address of the line gets no answer costs the connect's three
+// passes of timeouts: tests/cli/test_meter_verbs_scripted.cpp runs it.
 TEST_F(Cli2930, MeterAddressOnAnRs485Line)
 {
     ASSERT_TRUE(start("2930", false, {"--id", "5"})) << sim.error().toStdString();
-    CliRun r = pelion(QStringList{"version"} + link() + QStringList{"--rs485", "--id", "5"});
+    const CliRun r = pelion(QStringList{"version"} + link() + QStringList{"--rs485", "--id", "5"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    // Another address on the line gets no answer.
-    r = pelion(QStringList{"version"} + link() + QStringList{"--rs485", "--id", "6"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("unable to connect")) << r.err.toStdString();
-}
-
-// The same verbs serve the 3640 (its own port default and live-data words).
-TEST_F(Cli2930, The3640ThroughTheSameVerbs)
-{
-    ASSERT_TRUE(start("3640", true)) << sim.error().toStdString();
-    CliRun r = pelion(QStringList{"receive"} + link() + QStringList{"-o", path("m.cfg")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(QFile::exists(path("m.cfg")));
-    r = pelion(QStringList{"poll"} + link() + QStringList{"--json"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
-    EXPECT_EQ(o["SectionFlow"].toArray().size(), 4);
-    EXPECT_TRUE(o.contains("SectionWord"));
-    EXPECT_FALSE(o.contains("SectionStatus"));
 }
 
 TEST_F(Cli2930, NoMeterListening)

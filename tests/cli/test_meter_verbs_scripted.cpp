@@ -1,0 +1,125 @@
+// The meter verbs of pelion run in process against pelion-sim's own meter
+// and fault plan on the scripted link, on virtual time: the fault table of
+// the receive over both framings, the silent address of an RS-485 line and
+// the 3640's text file. tests/e2e keeps real-time runs of the program for a
+// failing and a retried fault.
+#include "cli/command_line.h"
+#include "common/manual_clock.h"
+#include "common/program_run.h"
+#include "common/sim_peer.h"
+#include "common/test_env.h"
+#include "link/comm_center.h"
+#include "meter/c3640.h"
+#include "platform/host.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// `pelion ARGS` as a call, its output captured; ms is virtual time.
+ProgramRun runHere(const QStringList& args)
+{
+    Host* previous = &host();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int64_t start = TickCount();
+    ProgramRun r;
+    r.exitCode = runCommandLine(args);
+    r.ms = TickCount() - start;
+    r.out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    r.err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    setHost(previous);
+    return r;
+}
+
+class MeterVerbsScripted : public ::testing::Test {
+protected:
+    QStringList link(const QString& model, bool tcp) const
+    {
+        if (tcp)
+            return {"--model", model, "--tcp", "127.0.0.1:5020"};
+        return {"--model", model, "--serial", "/dev/ttyFAKE0"};
+    }
+    QString path(const QString& name) const { return work + "/" + name; }
+
+    ManualClock clock;   // first: the peer and the runs live on virtual time
+    SimPeer sim;
+    QString work = testenv::freshDir("cli");
+};
+
+TEST_F(MeterVerbsScripted, FaultsFailTheReceiveAndWriteNothing)
+{
+    struct Case {
+        const char* faults;
+        bool fails;
+        const char* rtuFaults = nullptr;   // when RTU needs another rule
+    };
+    const Case cases[] = {
+        {"drop@3", false},        // one lost reply is retried
+        {"badcrc@4", false},
+        {"truncate@2", false},
+        {"wrongslave@5", false},
+        {"delay=100@3", false},
+        // Every reply comes after its time-out. RTU has no transaction id: a
+        // late reply satisfies whichever attempt waits when it comes, so
+        // there it comes after the connect's last pass.
+        {"delay=3000", true, "delay=20000"},
+        {"exception", true},
+        {"drop", true},
+        {"close", true},
+        {"wrongslave", true},
+    };
+    for (bool tcp : {true, false}) {
+        for (const Case& c : cases) {
+            const QString faults = QString::fromLatin1(!tcp && c.rtuFaults ? c.rtuFaults : c.faults);
+            SCOPED_TRACE(QString("%1 over %2").arg(faults, tcp ? "TCP" : "RTU").toStdString());
+            ASSERT_TRUE(tcp ? sim.startTcp("2930", {"--faults", faults}) : sim.startSerial("2930", {"--faults", faults}))
+                << sim.error().toStdString();
+            const QString out = path(QString("f-%1-%2.cfg").arg(faults, tcp ? "tcp" : "rtu").replace('@', '-'));
+            const ProgramRun r = runHere(QStringList{"receive"} + link("2930", tcp) + QStringList{"-o", out});
+            if (c.fails) {
+                EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+                EXPECT_FALSE(QFile::exists(out));
+                EXPECT_TRUE(r.err.contains("pelion: unable to connect to the meter")) << r.err.toStdString();
+                // Everything is bounded: the connect gives up within its passes.
+                EXPECT_LT(r.ms, 60000);
+            } else {
+                EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+                EXPECT_TRUE(QFile::exists(out));
+            }
+        }
+    }
+}
+
+// Only the addressed meter of an RS-485 line answers; another address gets
+// no reply at all, and the connect gives up after its three passes.
+TEST_F(MeterVerbsScripted, AnotherAddressOnAnRs485LineGetsNoAnswer)
+{
+    ASSERT_TRUE(sim.startSerial("2930", {"--id", "5"})) << sim.error().toStdString();
+    ProgramRun r = runHere(QStringList{"version"} + link("2930", false) + QStringList{"--rs485", "--id", "5"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.out.trimmed().isEmpty());
+
+    const int64_t before = sim.requests();
+    r = runHere(QStringList{"version"} + link("2930", false) + QStringList{"--rs485", "--id", "6"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("unable to connect")) << r.err.toStdString();
+    EXPECT_EQ(sim.requests() - before, 3 * 2 * 5) << "three passes of two reads of five attempts";
+    EXPECT_LT(r.ms, 60000);
+}
+
+// The 3640 through the same verb into a text parameter file.
+TEST_F(MeterVerbsScripted, A3640IsReceivedIntoATextFile)
+{
+    ASSERT_TRUE(sim.startTcp("3640")) << sim.error().toStdString();
+    const ProgramRun r = runHere(QStringList{"receive"} + link("3640", true) + QStringList{"-o", path("m.cfg")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    CCommCenter center;
+    C3640 back(&center);
+    ASSERT_TRUE(back.ReadTextFile(path("m.cfg")));
+    EXPECT_EQ(back.params().record<SectionParams>(0).PathEnable, 255) << "the simulator's section 1 runs paths 1-8";
+    EXPECT_TRUE(sim.notesText().contains("3640 resumed normal operation")) << "the meter is not left stopped";
+}
+
+}  // namespace
