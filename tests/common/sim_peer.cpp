@@ -2,10 +2,13 @@
 
 #include "link/comm.h"
 #include "platform/tick_clock.h"
+#include "sim/sim2930_device.h"
+#include "sim/sim3640_device.h"
 #include "sim/sim_models.h"
 #include "sim/sim_options.h"
 #include "sim/sim_server.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 #include <algorithm>
 
@@ -41,6 +44,15 @@ bool SimPeer::start(const QStringList& args)
                                [this](const QString& note) { m_notes << note; }, &m_error);
     if (!m_device)
         return false;
+    // The meter's clock starts at the PC's time and runs on the tick clock,
+    // so live values and totals move with virtual time too.
+    const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
+    const int64_t startTick = TickCount();
+    const auto nowMs = [startMs, startTick] { return startMs + (TickCount() - startTick); };
+    if (auto* d3640 = dynamic_cast<sim3640::Device*>(m_device.get()))
+        d3640->setTimeSource([nowMs] { return double(nowMs()) / 1000.0; });
+    else if (auto* d2930 = dynamic_cast<sim2930::Device*>(m_device.get()))
+        d2930->setTimeSource([nowMs] { return QDateTime::fromMSecsSinceEpoch(nowMs()); });
     m_faults = std::make_unique<sim::FaultPlan>(std::move(*faults));
     return true;
 }

@@ -14,7 +14,8 @@
 // program does it: a delayed reply holds back the ones after it, "close"
 // ends a TCP connection (the link's next send reconnects) and leaves a
 // serial line silent for that request. --pace is not offered: the peer
-// answers at once (after replyDelayMs).
+// answers at once (after replyDelayMs). The meter's clock starts at the PC's
+// time and then follows the tick clock.
 #include "common/fake_link.h"
 #include "sim/sim_device.h"
 #include "sim/sim_faults.h"

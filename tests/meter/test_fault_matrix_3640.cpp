@@ -2,15 +2,9 @@
 // process over the scripted link on virtual time: every fault kind over TCP
 // and a serial line, where the 300 ms frame spacing and the timeouts cost
 // nothing. The e2e suites keep one real-time case per fault kind.
-#include "common/manual_clock.h"
-#include "common/scripted_host.h"
-#include "common/sim_peer.h"
-#include "link/comm_center.h"
-#include "link/link_types.h"
-#include "meter/c3640.h"
+#include "sim3640_session.h"
 
 #include <gtest/gtest.h>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -31,55 +25,12 @@ std::vector<Case> onBothLinks(std::initializer_list<const char*> kinds)
 
 std::string nameOf(const Case& c) { return std::string(c.kind) + (c.tcp ? " over TCP" : " over a serial line"); }
 
-// One in-process 3640 and a meter object connected to it.
-class Session3640 {
-public:
-    explicit Session3640(bool tcp) : m_tcp(tcp) {}
-    ~Session3640()
-    {
-        if (meter)
-            meter->Disconnect();
-    }
-
-    bool start(const QStringList& simArgs = {})
-    {
-        if (!(m_tcp ? sim.startTcp(QStringLiteral("3640"), simArgs) : sim.startSerial(QStringLiteral("3640"), simArgs)))
-            return false;
-        meter = std::make_unique<C3640>(&center);
-        ConnectionChoice c;
-        c.protocol = m_tcp ? LinkTcpIp : LinkRs232;
-        c.portNumber = 1;
-        c.ipAddress = 0x7F000001;
-        c.serverPort = 10001;
-        ui.queueConnection(c);
-        if (!meter->Connect())
-            return false;
-        ui.clear();
-        return true;
-    }
-
-    ManualClock clock;   // first: everything below lives on virtual time
-    ScriptedHost ui;
-    SimPeer sim;
-    CCommCenter center;
-    std::unique_ptr<C3640> meter;
-
-private:
-    bool m_tcp;
-};
-
-std::vector<std::byte> imageOf(const C3640& m)
-{
-    const auto img = m.params().image();
-    return {img.begin(), img.end()};
-}
-
 // Each fault kind on both tries of the system item: ReceiveAll fails with
 // the step's message, in bounded time, the object keeps its data, and (but
 // for a meter that is always late) the link serves the next request.
 void everyFaultKindFailsAReceiveCleanly(const Case& c)
 {
-    Session3640 s(c.tcp);
+    Sim3640Session s(c.tcp);
     // Requests 1 and 2 are connect's attention and resume; then attention 3,
     // system item 4, attention 5, system item 6. A late reply shifts the
     // count (the extra attention tries), so a delay hits every request:
@@ -87,14 +38,14 @@ void everyFaultKindFailsAReceiveCleanly(const Case& c)
     const QString kind = QString::fromLatin1(c.kind);
     const bool always = kind == QLatin1String("delay");
     const QString faults = always ? QStringLiteral("delay=1500") : QStringLiteral("%1@4,%1@6").arg(kind);
-    ASSERT_TRUE(s.start({"--faults", faults})) << s.sim.error().toStdString() << s.ui.messages().join("|").toStdString();
+    ASSERT_TRUE(s.start({"--faults", faults})) << s.error().toStdString();
     C3640& m = *s.meter;
-    const auto before = imageOf(m);
+    const auto before = Sim3640Session::imageOf(m);
     const int64_t t0 = TickCount();
     EXPECT_FALSE(m.ReceiveAll());
     EXPECT_LT(TickCount() - t0, 30000);
     EXPECT_EQ(s.ui.messages(), QStringList{"Unable to Get System Parameters\nCheck connection"});
-    EXPECT_EQ(imageOf(m), before);
+    EXPECT_EQ(Sim3640Session::imageOf(m), before);
     EXPECT_FALSE(m.parametersValid());
     if (!always) {
         // Nothing of the damaged replies is left to be taken for the next one.
@@ -106,10 +57,9 @@ void everyFaultKindFailsAReceiveCleanly(const Case& c)
 // One damaged reply: the live poll does not retry it, a group get does.
 void oneFaultIsRetriedAway(const Case& c)
 {
-    Session3640 s(c.tcp);
+    Sim3640Session s(c.tcp);
     // The live item (request 4) fails once, and the path item's first try (8).
-    ASSERT_TRUE(s.start({"--faults", QStringLiteral("%1@4,%1@8").arg(QLatin1String(c.kind))}))
-        << s.sim.error().toStdString();
+    ASSERT_TRUE(s.start({"--faults", QStringLiteral("%1@4,%1@8").arg(QLatin1String(c.kind))})) << s.error().toStdString();
     C3640& m = *s.meter;
     EXPECT_FALSE(m.Poll(false));
     EXPECT_TRUE(s.ui.messages().isEmpty());
