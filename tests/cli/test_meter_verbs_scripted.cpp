@@ -4,6 +4,7 @@
 // the 3640's text file. tests/e2e keeps real-time runs of the program for a
 // failing and a retried fault.
 #include "cli/command_line.h"
+#include "common/fault_cases.h"
 #include "common/manual_clock.h"
 #include "common/program_run.h"
 #include "common/sim_peer.h"
@@ -77,17 +78,8 @@ TEST_F(MeterVerbsScripted, FaultsFailTheReceiveAndWriteNothing)
             ASSERT_TRUE(tcp ? sim.startTcp("2930", {"--faults", faults}) : sim.startSerial("2930", {"--faults", faults}))
                 << sim.error().toStdString();
             const QString out = path(QString("f-%1-%2.cfg").arg(faults, tcp ? "tcp" : "rtu").replace('@', '-'));
-            const ProgramRun r = runHere(QStringList{"receive"} + link("2930", tcp) + QStringList{"-o", out});
-            if (c.fails) {
-                EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-                EXPECT_FALSE(QFile::exists(out));
-                EXPECT_TRUE(r.err.contains("pelion: unable to connect to the meter")) << r.err.toStdString();
-                // Everything is bounded: the connect gives up within its passes.
-                EXPECT_LT(r.ms, 60000);
-            } else {
-                EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-                EXPECT_TRUE(QFile::exists(out));
-            }
+            faults::expectReceiveOutcome(runHere(QStringList{"receive"} + link("2930", tcp) + QStringList{"-o", out}),
+                                         out, c.fails);
         }
     }
 }

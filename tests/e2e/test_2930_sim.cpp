@@ -2,6 +2,8 @@
 // loopback TCP and over RTU on a socat pty pair: full receive and send,
 // single records, poll, clock, identity and Ethernet, the Plus block and the
 // DSP, and each fault kind of the simulator once over a real link.
+#include "common/fault_cases.h"
+#include "common/meters_2930.h"
 #include "common/pty_pair.h"
 #include "common/scripted_host.h"
 #include "common/sim_process.h"
@@ -36,22 +38,17 @@ std::string nameOf(const testing::TestParamInfo<Variant>& p)
 // One simulator and one meter object connected to it.
 class Rig {
 public:
-    Rig(Link link, bool plus) : m_link(link), m_plus(plus) {}
-    ~Rig()
-    {
-        for (auto& m : m_meters)
-            m->Disconnect();
-    }
+    Rig(Link link, bool plus) : m_link(link), m_meters(plus) {}
 
     bool start(const QStringList& simArgs = {})
     {
-        const QString model = m_plus ? "2930+" : "2930";
+        const QString model = m_meters.plus() ? "2930+" : "2930";
         if (m_link == Link::Tcp)
             return m_sim.startTcp(model, simArgs);
         m_pty = std::make_unique<PtyPair>();
         if (!m_pty->ok())
             return false;
-        m_center.m_devicePath = m_pty->endA();
+        m_meters.center.m_devicePath = m_pty->endA();
         return m_sim.startSerial(model, m_pty->endB(), simArgs);
     }
 
@@ -71,33 +68,18 @@ public:
     }
 
     // A new meter object, connected through the scripted connection dialog.
-    C2930MB* connect(int meterId = 1)
-    {
-        std::unique_ptr<C2930MB> m = m_plus ? std::make_unique<C2930P>(&m_center) : std::make_unique<C2930MB>(&m_center);
-        host.queueConnection(choice(meterId));
-        if (!m->Connect())
-            return nullptr;
-        m_meters.push_back(std::move(m));
-        return m_meters.back().get();
-    }
-
+    C2930MB* connect(int meterId = 1) { return m_meters.connect(host, choice(meterId)); }
     // Disconnects and forgets a meter object, so the next one opens the port anew.
-    void drop(C2930MB* meter)
-    {
-        meter->Disconnect();
-        std::erase_if(m_meters, [&](const auto& m) { return m.get() == meter; });
-    }
+    void drop(C2930MB* meter) { m_meters.drop(meter); }
 
     SimProcess& sim() { return m_sim; }
     ScriptedHost host;
 
 private:
     Link m_link;
-    bool m_plus;
     std::unique_ptr<PtyPair> m_pty;
     SimProcess m_sim;
-    CCommCenter m_center;
-    std::vector<std::unique_ptr<C2930MB>> m_meters;
+    Meters2930 m_meters;
 };
 
 template <class R>
@@ -375,14 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Sim, Meter2930Sim,
 
 namespace {
 
-// "kind@a,kind@a+1,...": the same fault on every attempt of one request.
-QString onRequests(const QString& kind, int first, int count)
-{
-    QStringList items;
-    for (int i = 0; i < count; ++i)
-        items << QStringLiteral("%1@%2").arg(kind).arg(first + i);
-    return items.join(',');
-}
+using faults::onRequests;
 
 constexpr int kAttempts = 5;
 
@@ -438,32 +413,12 @@ INSTANTIATE_TEST_SUITE_P(Sim, Fault2930Sim,
                                          FaultCase{"badcrc", Link::Rtu}),
                          faultName);
 
-namespace {
-
-// A state file that differs from the meter object's defaults.
-QString stateFile(bool plus)
-{
-    ParameterSet set(Family::F2930);
-    set.applyDefaults();
-    SystemParams sys = set.system();
-    sys.FlowScaling = 4.0f;
-    set.setSystem(sys);
-    MeterInfo info = set.info();
-    info.HostID = 1;
-    set.setInfo(info);
-    const QString path = testenv::freshDir("state") + "/meter.acd";
-    EXPECT_TRUE(saveBinary(set, plus ? ModelCode::M2930Plus : ModelCode::M2930, path));
-    return path;
-}
-
-}
-
 TEST(Fault2930SimTransfer, AFailedLastBlockLeavesTheParameterSetUnchanged)
 {
     Rig rig(Link::Tcp, false);
     // 1 Connect's check, 2 ReceiveAll's firmware, 3-9 the blocks at 1-745,
     // 10-14 the attempts at the last block (register 869).
-    ASSERT_TRUE(rig.start({"--state", stateFile(false), "--faults", onRequests("exception", 10, kAttempts)}))
+    ASSERT_TRUE(rig.start({"--state", flowScaling4StateFile(false), "--faults", onRequests("exception", 10, kAttempts)}))
         << rig.sim().error().toStdString();
     C2930MB* meter = rig.connect();
     ASSERT_TRUE(meter);

@@ -2,6 +2,7 @@
 // each way, log directory and blocks, waveforms, and the fault kinds the
 // other real-link cases leave out. Each group, clock, identifier and the
 // live poll: tests/meter/test_3640_on_sim.cpp, in process.
+#include "common/fault_cases.h"
 #include "meter/block_protocol.h"
 #include "test_3640_support.h"
 
@@ -180,16 +181,7 @@ TEST(Meter3640Tcp, OneFaultIsRetriedAway)
     Meter3640Session s;
     // the live item (request 4) fails once: the poll does not retry
     ASSERT_TRUE(s.startTcp({"--faults", "badcrc@4,drop@8"})) << s.error.toStdString();
-    C3640& m = *s.meter;
-    EXPECT_FALSE(m.Poll(false));
-    EXPECT_TRUE(s.ui.messages().isEmpty());
-    // a group get retries once: attention 5, item 6 ok
-    SystemParams sys;
-    EXPECT_TRUE(m.GetSystemParams(&sys, sizeof sys, true));
-    // attention 7, item 8 dropped, attention 9, item 10 ok
-    PathParams p;
-    EXPECT_TRUE(m.GetPathParams(&p, sizeof p, 0, true));
-    EXPECT_TRUE(s.ui.messages().isEmpty());
+    faults::expectOneFaultRetriedByAGroupGet(*s.meter, s.ui);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the same verbs: test_3640_cli.cpp.
 #include "common/pty_pair.h"
 #include "common/sim_process.h"
+#include "common/fault_cases.h"
 #include "common/program_run.h"
 #include "common/read_all.h"
 #include "common/test_env.h"
@@ -198,17 +199,7 @@ TEST_F(Cli2930, FaultsFailTheReceiveAndWriteNothing)
         sim.stop();
         ASSERT_TRUE(start("2930", true, {"--faults", c.faults})) << sim.error().toStdString();
         const QString out = path(QString("f-%1.cfg").arg(c.faults).replace('@', '-'));
-        const CliRun r = pelion(QStringList{"receive"} + link() + QStringList{"-o", out});
-        if (c.fails) {
-            EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-            EXPECT_FALSE(QFile::exists(out));
-            EXPECT_TRUE(r.err.contains("pelion: unable to connect to the meter")) << r.err.toStdString();
-            // Everything is bounded: the connect gives up within its passes.
-            EXPECT_LT(r.ms, 60000);
-        } else {
-            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-            EXPECT_TRUE(QFile::exists(out));
-        }
+        faults::expectReceiveOutcome(pelion(QStringList{"receive"} + link() + QStringList{"-o", out}), out, c.fails);
     }
 }
 

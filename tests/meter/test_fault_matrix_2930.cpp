@@ -2,15 +2,13 @@
 // plan, in process over the scripted link on virtual time: every fault kind
 // on both framings, where a timeout costs nothing. The e2e suites keep one
 // real-time case per fault kind that proves the same over a socket and a pty.
+#include "common/fault_cases.h"
 #include "common/manual_clock.h"
+#include "common/meters_2930.h"
 #include "common/scripted_host.h"
 #include "common/sim_peer.h"
 #include "common/test_env.h"
-#include "link/comm_center.h"
 #include "link/link_types.h"
-#include "meter/c2930mb.h"
-#include "meter/c2930p.h"
-#include "params/binary_param_file.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -19,21 +17,15 @@
 namespace {
 
 constexpr int kAttempts = 5;
-const std::vector<const char*> kKinds = {"drop", "delay", "truncate", "badcrc", "wrongslave", "exception", "close"};
 
-// The fault rule of a kind; a delay is `delayMs` long.
-QString rule(const QString& kind, int delayMs)
-{
-    return kind == QLatin1String("delay") ? QStringLiteral("delay=%1").arg(delayMs) : kind;
-}
+using faults::Case;
+using faults::kKinds;
+using faults::nameOf;
+using faults::rule;
 
-// "kind@a,kind@a+1,...": the same fault on every attempt of one request.
-QString onRequests(const QString& kind, int first, int count = kAttempts)
+QString onRequests(const QString& fault, int first, int count = kAttempts)
 {
-    QStringList items;
-    for (int i = 0; i < count; ++i)
-        items << QStringLiteral("%1@%2").arg(kind).arg(first + i);
-    return items.join(QLatin1Char(','));
+    return faults::onRequests(fault, first, count);
 }
 
 // Longest wait of one attempt at reading `values` values: the reply's time
@@ -46,34 +38,23 @@ int64_t readAttemptMs(bool tcp, int values)
 // One in-process simulator and the meter objects connected to it.
 class Rig {
 public:
-    Rig(bool tcp, bool plus) : m_tcp(tcp), m_plus(plus) {}
-    ~Rig()
-    {
-        for (auto& m : m_meters)
-            m->Disconnect();
-    }
+    Rig(bool tcp, bool plus) : m_tcp(tcp), m_meters(plus) {}
 
     bool start(const QStringList& simArgs = {})
     {
-        const QString model = m_plus ? QStringLiteral("2930+") : QStringLiteral("2930");
+        const QString model = m_meters.plus() ? QStringLiteral("2930+") : QStringLiteral("2930");
         return m_tcp ? sim.startTcp(model, simArgs) : sim.startSerial(model, simArgs);
     }
 
     C2930MB* connect(int meterId = 1)
     {
-        std::unique_ptr<C2930MB> m =
-            m_plus ? std::make_unique<C2930P>(&m_center) : std::make_unique<C2930MB>(&m_center);
         ConnectionChoice c;
         c.meterId = meterId;
         c.portNumber = 1;
         c.protocol = m_tcp ? LinkTcpIp : LinkRs232;
         c.ipAddress = 0x7F000001;
         c.serverPort = 502;
-        host.queueConnection(c);
-        if (!m->Connect())
-            return nullptr;
-        m_meters.push_back(std::move(m));
-        return m_meters.back().get();
+        return m_meters.connect(host, c);
     }
 
     ManualClock clock;   // first: everything below lives on virtual time
@@ -81,9 +62,8 @@ public:
     SimPeer sim;
 
 private:
-    bool m_tcp, m_plus;
-    CCommCenter m_center;
-    std::vector<std::unique_ptr<C2930MB>> m_meters;
+    bool m_tcp;
+    Meters2930 m_meters;
 };
 
 QByteArray imageOf(const C2930MB& m)
@@ -91,22 +71,6 @@ QByteArray imageOf(const C2930MB& m)
     const auto img = m.params().image();
     return {reinterpret_cast<const char*>(img.data()), qsizetype(img.size())};
 }
-
-struct Case {
-    const char* kind;
-    bool tcp;
-};
-
-std::vector<Case> onBothFramings(const std::vector<const char*>& kinds)
-{
-    std::vector<Case> cases;
-    for (bool tcp : {true, false})
-        for (const char* kind : kinds)
-            cases.push_back({kind, tcp});
-    return cases;
-}
-
-std::string nameOf(const Case& c) { return std::string(c.kind) + (c.tcp ? " over TCP" : " over RTU"); }
 
 // One value (the IP address) whose every attempt meets the fault: the read
 // fails after exactly five attempts, within their waits, and the next read
@@ -117,8 +81,8 @@ void everyAttemptFailsThenTheLinkRecovers(const Case& c)
 {
     Rig rig(c.tcp, false);
     // Request 1 is Connect's firmware check; 2-6 are the attempts below.
-    const QString faults = onRequests(rule(c.kind, c.tcp ? 1500 : 2500), 2);
-    ASSERT_TRUE(rig.start({"--faults", faults})) << rig.sim.error().toStdString();
+    const QString list = onRequests(rule(c.kind, c.tcp ? 1500 : 2500), 2);
+    ASSERT_TRUE(rig.start({"--faults", list})) << rig.sim.error().toStdString();
     C2930MB* meter = rig.connect();
     ASSERT_TRUE(meter) << rig.host.messages().join(" | ").toStdString();
     ASSERT_EQ(rig.sim.requests(), 1);
@@ -215,7 +179,7 @@ void anUnconfirmedDspCommandAnswersFalseAfterAFewTries(bool tcp)
 
 TEST(FaultMatrix2930, EveryAttemptFailsThenTheLinkRecovers)
 {
-    for (const Case& c : onBothFramings(kKinds)) {
+    for (const Case& c : faults::onBothLinks(kKinds)) {
         SCOPED_TRACE(nameOf(c));
         everyAttemptFailsThenTheLinkRecovers(c);
     }
@@ -223,18 +187,8 @@ TEST(FaultMatrix2930, EveryAttemptFailsThenTheLinkRecovers)
 
 TEST(FaultMatrix2930, AFailedLastBlockLeavesTheParameterSetUnchanged)
 {
-    // A state that differs from the meter object's defaults.
-    ParameterSet set(Family::F2930);
-    set.applyDefaults();
-    SystemParams sys = set.system();
-    sys.FlowScaling = 4.0f;
-    set.setSystem(sys);
-    MeterInfo info = set.info();
-    info.HostID = 1;
-    set.setInfo(info);
-    const QString state = testenv::freshDir("state") + "/meter.acd";
-    ASSERT_TRUE(saveBinary(set, ModelCode::M2930, state));
-    for (const Case& c : onBothFramings(kKinds)) {
+    const QString state = flowScaling4StateFile(false);
+    for (const Case& c : faults::onBothLinks(kKinds)) {
         SCOPED_TRACE(nameOf(c));
         aFailedLastBlockLeavesTheParameterSetUnchanged(c, state);
     }
@@ -242,7 +196,7 @@ TEST(FaultMatrix2930, AFailedLastBlockLeavesTheParameterSetUnchanged)
 
 TEST(FaultMatrix2930Plus, AFailedBlockOfASendRestartsTheDsp)
 {
-    for (const Case& c : onBothFramings({"drop", "badcrc", "exception", "close"})) {
+    for (const Case& c : faults::onBothLinks({"drop", "badcrc", "exception", "close"})) {
         SCOPED_TRACE(nameOf(c));
         aFailedBlockOfAPlusSendRestartsTheDsp(c);
     }

@@ -2,6 +2,7 @@
 // process over the scripted link on virtual time: every fault kind over TCP
 // and a serial line, where the 300 ms frame spacing and the timeouts cost
 // nothing. The e2e suites keep one real-time case per fault kind.
+#include "common/fault_cases.h"
 #include "sim3640_session.h"
 
 #include <gtest/gtest.h>
@@ -9,21 +10,9 @@
 
 namespace {
 
-struct Case {
-    const char* kind;
-    bool tcp;
-};
-
-std::vector<Case> onBothLinks(std::initializer_list<const char*> kinds)
-{
-    std::vector<Case> cases;
-    for (bool tcp : {true, false})
-        for (const char* kind : kinds)
-            cases.push_back({kind, tcp});
-    return cases;
-}
-
-std::string nameOf(const Case& c) { return std::string(c.kind) + (c.tcp ? " over TCP" : " over a serial line"); }
+using faults::Case;
+using faults::nameOf;
+using faults::onBothLinks;
 
 // Each fault kind on both tries of the system item: ReceiveAll fails with
 // the step's message, in bounded time, the object keeps its data, and (but
@@ -37,8 +26,8 @@ void everyFaultKindFailsAReceiveCleanly(const Case& c)
     // attentions still make it in time, the items do not.
     const QString kind = QString::fromLatin1(c.kind);
     const bool always = kind == QLatin1String("delay");
-    const QString faults = always ? QStringLiteral("delay=1500") : QStringLiteral("%1@4,%1@6").arg(kind);
-    ASSERT_TRUE(s.start({"--faults", faults})) << s.error().toStdString();
+    const QString list = always ? QStringLiteral("delay=1500") : QStringLiteral("%1@4,%1@6").arg(kind);
+    ASSERT_TRUE(s.start({"--faults", list})) << s.error().toStdString();
     C3640& m = *s.meter;
     const auto before = Sim3640Session::imageOf(m);
     const int64_t t0 = TickCount();
@@ -60,24 +49,15 @@ void oneFaultIsRetriedAway(const Case& c)
     Sim3640Session s(c.tcp);
     // The live item (request 4) fails once, and the path item's first try (8).
     ASSERT_TRUE(s.start({"--faults", QStringLiteral("%1@4,%1@8").arg(QLatin1String(c.kind))})) << s.error().toStdString();
-    C3640& m = *s.meter;
-    EXPECT_FALSE(m.Poll(false));
-    EXPECT_TRUE(s.ui.messages().isEmpty());
-    // attention 5, system item 6
-    SystemParams sys;
-    EXPECT_TRUE(m.GetSystemParams(&sys, sizeof sys, true));
-    // attention 7, path item 8 damaged, attention 9, path item 10
-    PathParams p;
-    EXPECT_TRUE(m.GetPathParams(&p, sizeof p, 0, true)) << s.ui.messages().join("|").toStdString();
-    EXPECT_EQ(s.sim.requests(), 10);
-    EXPECT_TRUE(s.ui.messages().isEmpty()) << s.ui.messages().join("|").toStdString();
+    faults::expectOneFaultRetriedByAGroupGet(*s.meter, s.ui);
+    EXPECT_EQ(s.sim.requests(), 10) << "one retry, no more";
 }
 
 }  // namespace
 
 TEST(FaultMatrix3640, EveryFaultKindFailsAReceiveCleanly)
 {
-    for (const Case& c : onBothLinks({"drop", "delay", "truncate", "badcrc", "wrongslave", "exception", "close"})) {
+    for (const Case& c : onBothLinks(faults::kKinds)) {
         SCOPED_TRACE(nameOf(c));
         everyFaultKindFailsAReceiveCleanly(c);
     }
