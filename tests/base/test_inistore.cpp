@@ -237,7 +237,7 @@ TEST(Inistore, SeveralWritesGiveExactlyTheseBytes)
     ASSERT_TRUE(SetString(G, QStringLiteral("C"), QStringLiteral("c"), file));
     ASSERT_TRUE(SetFloat(QStringLiteral("Links"), QStringLiteral("Scale"), 0.5f, file));
     ASSERT_TRUE(SetString(QStringLiteral("Other"), QStringLiteral("x"), QStringLiteral("y"), file));
-    EXPECT_EQ(readRaw(file).toStdString(), "[Application\\Frame]\r\nA=3\r\nB=two\r\nC=c\r\n"
+    EXPECT_EQ(readAll(file).toStdString(), "[Application\\Frame]\r\nA=3\r\nB=two\r\nC=c\r\n"
                                            "\r\n[Links]\r\nPort=502\r\nScale=0.5\r\n"
                                            "\r\n[Other]\r\nx=y\r\n");
 
@@ -253,10 +253,10 @@ TEST(Inistore, SeveralWritesGiveExactlyTheseBytes)
         const QString f = freshFile();
         writeRaw(f, c.before);
         ASSERT_TRUE(SetInteger(QStringLiteral("New"), QStringLiteral("n"), 1, f));
-        EXPECT_EQ(readRaw(f).toStdString(), c.after) << c.before;
+        EXPECT_EQ(readAll(f).toStdString(), c.after) << c.before;
         // Writing the same again changes nothing.
         ASSERT_TRUE(SetInteger(QStringLiteral("New"), QStringLiteral("n"), 1, f));
-        EXPECT_EQ(readRaw(f).toStdString(), c.after) << c.before;
+        EXPECT_EQ(readAll(f).toStdString(), c.after) << c.before;
     }
 }
 
@@ -275,8 +275,8 @@ TEST(Inistore, EmptyGroupNameAndValuesEndingInABackslash)
     ASSERT_TRUE(SetString(QString(), QStringLiteral("k2"), QStringLiteral("also"), file));
     EXPECT_EQ(GetString(QString(), QStringLiteral("k"), QStringLiteral("-"), file), QStringLiteral("in []"));
     EXPECT_EQ(GetString(QString(), QStringLiteral("k2"), QStringLiteral("-"), file), QStringLiteral("also"));
-    EXPECT_TRUE(readRaw(file).endsWith("\r\n\r\n[]\r\nk=in []\r\nk2=also\r\n"));
-    EXPECT_TRUE(readRaw(file).startsWith("k=before any group\r\n"));
+    EXPECT_TRUE(readAll(file).endsWith("\r\n\r\n[]\r\nk=in []\r\nk2=also\r\n"));
+    EXPECT_TRUE(readAll(file).startsWith("k=before any group\r\n"));
 
     // A backslash just before the closing quote is a backslash.
     struct Case { const char* key; const char* value; };
