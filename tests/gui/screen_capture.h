@@ -1,8 +1,9 @@
 #pragma once
 // Screenshots from a real X server for docs/: tools/screenshots.sh runs the
 // screenshot suites under xvfb-run with PELION_SHOT_DIR set; elsewhere they skip.
+#include "common/program_run.h"
+
 #include <QImage>
-#include <QProcess>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -29,12 +30,12 @@ inline void capture(QWidget* window, const QString& name)
     const QRect r(QPoint(qRound(g.x() * scale), qRound(g.y() * scale)),
                   QSize(qRound(g.width() * scale), qRound(g.height() * scale)));
     const QString path = folder() + QLatin1Char('/') + name;
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-                  QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()), path});
-    ASSERT_TRUE(import.waitForFinished(20000));
-    ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+    const ProgramRun import = runExecutable(
+        QStringLiteral("import"),
+        {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+         QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()), path},
+        {}, 20000);
+    ASSERT_EQ(import.exitCode, 0) << import.err.toStdString();
     const QImage shot(path);
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), r.size());
