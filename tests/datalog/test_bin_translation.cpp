@@ -1,6 +1,7 @@
 // Translating 2930 binary logs into CSV data sets: counting, the files and
 // their lines (read back with the 2930 reader), interval thinning, appending
 // after a data set's last record, the refusals and the file errors.
+#include "common/read_all.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
 #include "base/file_utils.h"
@@ -95,10 +96,7 @@ std::vector<Rec> every(int count, int step, int from = 14 * 3600 + 5 * 60 + 9)
 
 QList<QByteArray> linesOf(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = f.readAll().split('\n');
+    QList<QByteArray> lines = readAll(path).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;

@@ -3,6 +3,7 @@
 // with the meter's own data-set reader), appending, overwriting, cancel and
 // failures, and meter settings that must be refused.
 #include "common/fake_log_meter.h"
+#include "common/read_all.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
 #include "base/file_utils.h"
@@ -26,12 +27,6 @@ constexpr int32_t path(int p) { return bit(kPathShift3640 + p - 1); }
 int64_t at(int y, int mo, int d, int h, int mi, int s = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s)).toSecsSinceEpoch();
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QList<QByteArray> linesOf(const QString& path)

@@ -4,6 +4,7 @@
 // compared with what the simulated plant logged at each record's time.
 #include "common/program_run.h"
 #include "common/pty_pair.h"
+#include "common/read_all.h"
 #include "common/sim_process.h"
 #include "common/test_env.h"
 #include "datalog/bin_record.h"
@@ -43,10 +44,7 @@ QString field(const QString& out, const QString& key)
 
 QStringList linesOf(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    return QString::fromLatin1(readAll(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
 class DatalogCli : public ::testing::Test {

@@ -5,6 +5,7 @@
 
 #include "base/file_utils.h"
 #include "common/fake_log_meter.h"
+#include "common/read_all.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
 #include "datalog/bin_record.h"
@@ -48,11 +49,7 @@ bool enabled(QWidget* dialog, const char* name)
 
 int64_t at(int h, int mi) { return QDateTime(QDate(2024, 3, 15), QTime(h, mi)).toSecsSinceEpoch(); }
 
-int lineCount(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : -1;
-}
+int lineCount(const QString& path) { return int(readAll(path).count('\n')); }
 
 struct DatalogDialogs : ::testing::Test {
     void SetUp() override

@@ -5,6 +5,8 @@
 #include "meter/meter_log_adapter.h"
 
 #include "base/file_utils.h"
+#include "common/manual_clock.h"
+#include "common/read_all.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
 #include "datalog/data_set.h"
@@ -13,7 +15,6 @@
 #include "link/comm_center.h"
 #include "meter/c3640.h"
 #include "meter/c2930mb.h"
-#include "platform/tick_clock.h"
 #include "test_3640_peer.h"
 
 #include <QDir>
@@ -29,7 +30,6 @@ class LogAdapter : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setTickSource(&clock);
         setStartFolder(testenv::freshDir(QStringLiteral("start")));
         QDir().mkpath(DataRoot());
         ConnectionChoice c;
@@ -39,13 +39,9 @@ protected:
         ASSERT_TRUE(meter.Connect());
         ui.clear();
     }
-    void TearDown() override
-    {
-        meter.Disconnect();
-        setTickSource(nullptr);
-    }
+    void TearDown() override { meter.Disconnect(); }
 
-    ManualTickSource clock{5000};
+    ManualClock clock{5000};
     ScriptedHost ui;
     InProcess3640 peer;
     CCommCenter center;
@@ -104,12 +100,9 @@ TEST_F(LogAdapter, ARetrievalStoresWhatTheMeterLogged)
     // Default logger: status words and section 1 flow, N = 5.
     const int n = 5;
     const int records = int(logged.size()) / n;
-    QFile e(DataRoot() + QStringLiteral("/inproc/") + r.prefix() + QStringLiteral(" E.csv"));
-    QFile q(DataRoot() + QStringLiteral("/inproc/") + r.prefix() + QStringLiteral(" Q1.csv"));
-    ASSERT_TRUE(e.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(q.open(QIODevice::ReadOnly));
-    const QList<QByteArray> eLines = e.readAll().split('\n');
-    const QList<QByteArray> qLines = q.readAll().split('\n');
+    const QString base = DataRoot() + QStringLiteral("/inproc/") + r.prefix();
+    const QList<QByteArray> eLines = readAll(base + QStringLiteral(" E.csv")).split('\n');
+    const QList<QByteArray> qLines = readAll(base + QStringLiteral(" Q1.csv")).split('\n');
     ASSERT_EQ(eLines.size(), records + 1);
     for (int j = 0; j < records; j += 37) {
         const uint32_t* rec = logged.data() + size_t(j) * n;
