@@ -128,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     meter.singleRead = in.ConsumeBool();
     const std::string memory = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, 1 << 16));
     meter.memory.resize(memory.size() / 4);
-    std::memcpy(meter.memory.data(), memory.data(), meter.memory.size() * 4);
+    if (!meter.memory.empty())
+        std::memcpy(meter.memory.data(), memory.data(), meter.memory.size() * 4);
 
     CLogRetrieval r(meter);
     r.setFolder(root + QStringLiteral("/Data/log"));
