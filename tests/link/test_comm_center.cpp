@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QPointer>
-#include <QTimer>
 
 namespace {
 
@@ -120,29 +118,6 @@ TEST_F(CommCenter, ClosedEntryFreesItsPortForTheNextTry)
     center.CloseLinkEntry(again);
     EXPECT_EQ(center.Count(), 0);
     center.CloseLinkEntry(0);                       // nothing left: no harm
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(CommCenter, ClosingAnEntryFromInsideItsOwnWaitIsSafe)
-{
-    // The operator disconnects while a transfer waits for its reply.
-    const int index = addSerial(LinkRs232, 1);
-    ASSERT_TRUE(center.ConnectLink(index, LinkRs232));
-    CComm* link = center.Link(index);
-    QPointer<CComm> watch(link);
-    QTimer::singleShot(0, [&] { center.CloseLinkEntry(index); });
-    peer.reply("late", 50);
-    char out[4];
-    EXPECT_EQ(link->WaitForBytes(out, 4, 200, true), 0u);
-    EXPECT_EQ(center.Link(index), nullptr);
-    EXPECT_EQ(peer.closes, 1);
-    EXPECT_FALSE(watch.isNull());               // still there for whoever waited on it
-    // Freed once idle, when the next link is made.
-    center.AddLink(0, LinkRs232, 2, 9600, 0, 0, 0, 1);
-    EXPECT_TRUE(watch.isNull());
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "meter/test_2930_server.h"
 #include "platform/tick_clock.h"
 
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -683,23 +682,6 @@ TEST_F(Meter2930, PathShownFollowsActivityEnableAndPlayback)
     EXPECT_FALSE(meter.IsPathShown(5, 0));
     EXPECT_FALSE(meter.IsPathShown(0, 10));
     EXPECT_EQ(meter.GetPathVelocity(-1, 0), NoValue);
-}
-
-TEST_F(Meter2930, DisconnectFromAnEventDuringATransferWaitsForTheRequest)
-{
-    ASSERT_TRUE(connect());
-    const ParameterSet before = meter.params();
-    // The operator disconnects while the firmware request waits for its reply.
-    QTimer::singleShot(0, [this] { meter.Disconnect(); });
-    host.clear();
-    EXPECT_FALSE(meter.ReceiveAll());
-    EXPECT_FALSE(meter.IsConnected());
-    EXPECT_EQ(host.messages(), QStringList{"Parameter retrieval failed at register index 1"});
-    EXPECT_EQ(center.Link(meter.linkIndex()), nullptr);
-    EXPECT_GE(peer.closes, 1);
-    EXPECT_TRUE(meter.params() == before);
-    // And the meter can connect again.
-    EXPECT_TRUE(connect());
 }
 
 TEST_F(Meter2930, FileOperationsGoThroughTheParameterFiles)

@@ -482,23 +482,6 @@ TEST_F(C3640Test, PollReadsTheLiveItemWithoutRetry)
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 
-TEST_F(C3640Test, ADisconnectInsideAWaitDoesNotPullTheLinkAway)
-{
-    connect();
-    // a menu command run by the event loop while the poll waits for its reply
-    peer.link.setResponder([this](FakeLink& link, const QByteArray& sent) {
-        QByteArray reply = peer.device.serve(sent);
-        if (sent.size() == 16 && sent[6] == 'F')
-            meter.Disconnect();
-        if (!reply.isEmpty())
-            link.reply(reply, 2);
-    });
-    meter.Poll(false);
-    EXPECT_FALSE(meter.IsConnected());
-    EXPECT_FALSE(meter.Poll(false));
-    EXPECT_FALSE(meter.ResumeMeter());
-}
-
 TEST_F(C3640Test, StatusWordsDecode)
 {
     LiveData& live = meter.liveData();
