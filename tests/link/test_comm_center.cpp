@@ -120,4 +120,21 @@ TEST_F(CommCenter, ClosedEntryFreesItsPortForTheNextTry)
     center.CloseLinkEntry(0);                       // nothing left: no harm
 }
 
+TEST(LinkKind, OfTheConnectionDialogsAnswer)
+{
+    struct Case {
+        int32_t protocol;
+        bool modem;
+        int32_t kind;
+    };
+    for (const Case c : {Case{LinkRs232, false, LinkRs232}, Case{LinkRs485, false, LinkRs485},
+                         Case{LinkTcpIp, false, LinkTcpIp}, Case{LinkRs232, true, LinkModem},
+                         Case{LinkRs485, true, LinkModem}, Case{LinkTcpIp, true, LinkTcpIp}}) {
+        ConnectionChoice choice;
+        choice.protocol = c.protocol;
+        choice.modem = c.modem;
+        EXPECT_EQ(LinkKindOf(choice), c.kind) << c.protocol << " modem " << c.modem;
+    }
+}
+
 }  // namespace

@@ -96,6 +96,16 @@ TEST_F(Meter2930, ConnectVerifiesWithTheFirmwareRegister)
     }
 }
 
+TEST_F(Meter2930, TcpIpWinsOverTheModemChoice)
+{
+    ConnectionChoice c = choice(LinkTcpIp);
+    c.modem = true;   // the dialog takes no phone number for TCP/IP
+    host.queueConnection(c);
+    EXPECT_TRUE(meter.Connect());
+    EXPECT_EQ(peer.openedKinds, std::vector<int32_t>{LinkTcpIp});
+    EXPECT_EQ(peer.dials, 0);
+}
+
 TEST_F(Meter2930, ConnectThatCannotVerifyGivesUpAfterThreePassesAndFreesThePort)
 {
     server.answers = [](const SeenRequest&, int) { return false; };

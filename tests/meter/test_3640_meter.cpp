@@ -154,6 +154,32 @@ TEST_F(C3640Test, ModemConnectDialsThePhoneNumber)
     EXPECT_EQ(peer.link.openedKinds.back(), LinkModem);
 }
 
+TEST_F(C3640Test, TcpIpWinsOverTheModemChoice)
+{
+    // The dialog takes no phone number for TCP/IP: a modem choice with it
+    // connects over TCP/IP, as the 2930 family does.
+    ConnectionChoice c = serialChoice(LinkTcpIp);
+    c.modem = true;
+    ui.queueConnection(c);
+    EXPECT_TRUE(meter.Connect());
+    EXPECT_EQ(peer.link.openedKinds, std::vector<int32_t>{LinkTcpIp});
+    EXPECT_EQ(peer.link.dials, 0);
+}
+
+TEST_F(C3640Test, DestroyingAConnectedMeterFreesItsLink)
+{
+    {
+        C3640 other(&center);
+        ui.queueConnection(serialChoice());
+        ASSERT_TRUE(other.Connect());
+        EXPECT_EQ(center.Count(), 1);
+    }
+    EXPECT_EQ(peer.link.closes, 1);
+    EXPECT_EQ(center.Count(), 0);
+    connect();   // the port is free for the next meter
+    EXPECT_TRUE(meter.IsConnected());
+}
+
 TEST_F(C3640Test, OneChannelGetsTakeTheirFieldsFromTheFieldMajorItem)
 {
     connect();
