@@ -1,7 +1,7 @@
 #pragma once
 // The comm center: the one registry of links for the whole run. Meters hold
-// an index into it and reach their link through it; meters on one RS-485
-// port share one link.
+// an index into it and reach their link through the lease it hands out for
+// each operation; meters on one RS-485 port share one link.
 #include "link/link_lease.h"
 #include "link/link_types.h"
 

@@ -156,8 +156,10 @@ float getFloat(const uint8_t* in);
 
 } // namespace block
 
-// The protocol state of one meter object and the exchanges on its link.
-// Every wait dispatches events, so CancelTransfer may run inside ReadLogBlocks.
+// The protocol state of one meter object and the exchanges on its link,
+// which the caller holds by its lease for the whole exchange. Every wait
+// dispatches events, so CancelTransfer may run inside ReadLogBlocks; a link
+// that is closing ends the exchange at its next step.
 class CBlockProtocol {
 public:
     static constexpr int kAttentionAttempts = 10;

@@ -2,6 +2,7 @@
 
 #include "params/parameter_set.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace map2930 {

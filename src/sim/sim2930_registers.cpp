@@ -95,7 +95,7 @@ ParameterSet Registers::toParameterSet() const
 {
     ParameterSet set(Family::F2930);
     set.applyDefaults();
-    std::vector<uint32_t> image(size_t(map::ImageValues));
+    std::vector<uint32_t> image(static_cast<size_t>(map::ImageValues));
     for (int v = 0; v < map::ImageValues; ++v)
         image[size_t(v)] = word(v);
     map::applyImage(set, image);

@@ -15,6 +15,9 @@
 
 namespace sim3640 {
 
+// The live item's layout and the item places are the meter's own tables
+// (map3640). The simulator still checks them independently: its tests read
+// the items by the word numbers of the meter's documentation.
 inline constexpr int kLiveWords = map3640::live::Words;
 inline constexpr int kSections = map3640::SectionCount;
 inline constexpr int kLevels = map3640::LevelCount;

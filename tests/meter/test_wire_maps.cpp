@@ -82,21 +82,15 @@ TEST(Map2930, LiveValuesAndThePoll)
     EXPECT_EQ(map2930::registerOf(PollBlocks[2].first), 241);
 }
 
-TEST(Map2930, ClockValuesPackTheDocumentedBits)
+TEST(Map2930, ClockFieldsStayInTheirBits)
 {
-    const map2930::ClockValues v = map2930::packClock({31, 12, 26, 23, 45, 59});
-    EXPECT_EQ(v.date, (31u << 24) | (12u << 16) | 26u);
-    EXPECT_EQ(v.time, (59u << 24) | (45u << 16) | (23u << 8));
-    const map2930::ClockFields back = map2930::unpackClock(v);
-    EXPECT_EQ(back.day, 31);
-    EXPECT_EQ(back.month, 12);
-    EXPECT_EQ(back.year, 26);
-    EXPECT_EQ(back.hours, 23);
-    EXPECT_EQ(back.minutes, 45);
-    EXPECT_EQ(back.seconds, 59);
-    // Four-digit years fit the twelve bits; out-of-range fields do not spill.
+    // The layout itself travels through the meter's clock test; here the
+    // edges: a four-digit year fits the twelve bits, a field out of range
+    // does not spill into its neighbour.
     EXPECT_EQ(map2930::packClock({1, 1, 2031, 0, 0, 0}).date & 0xFFF, 2031u);
+    EXPECT_EQ(map2930::unpackClock(map2930::packClock({1, 1, 2031, 0, 0, 0})).year, 2031);
     EXPECT_EQ(map2930::packClock({0, 0, 0, 0, 64, 0}).time, 0u);
+    EXPECT_EQ(map2930::packClock({32, 16, 0, 0, 0, 0}).date, 0u);
 }
 
 TEST(Map2930, ImageOfAParameterSetAndBack)
