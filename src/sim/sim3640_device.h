@@ -43,7 +43,7 @@ public:
     // The log options of the command line (sim/sim3640_log.h).
     void setLogSettings(const LogSettings& settings);
 
-    QString model() const override { return QStringLiteral("3640"); }
+    QString model() const override;
     sim::FrameScan scan(QByteArrayView pending) const override;
     QByteArray serve(QByteArrayView request) override;
     QByteArray exceptionReply(QByteArrayView request) const override;
