@@ -270,7 +270,7 @@ QByteArray Device::serve(QByteArrayView request)
         return {};
     if (!write) {
         QByteArray item = itemWords(place->base, place->words);
-        if (place->base == kDatalogBase)
+        if (place->kind == RecordKind::Datalog)
             reportDatalogItem(reinterpret_cast<uint32_t*>(item.data()), m_logSettings);
         return echo + item;
     }
