@@ -43,8 +43,6 @@ ModeTexts textsOf(CCustomDlg::Mode mode)
     return {"", "", "", ""};
 }
 
-const QString kZeroFactor = QStringLiteral("The scale factor must be a number other than 0");
-
 }  // namespace
 
 CCustomDlg::CCustomDlg(Mode mode, const QString& file, int englishMetric, int flow, int volume, int transducer,
@@ -151,9 +149,8 @@ void CCustomDlg::accept()
         reject();
         return;
     }
-    // A factor of 0 would divide the lookups that compare a meter's factor with it.
     if (scaleMode() && dlg::ReadFieldFloat(m_second->text()) == 0.0f) {
-        host().message(kZeroFactor);
+        host().message(ScaleListFile::kZeroFactor);
         m_second->setFocus();
         return;
     }

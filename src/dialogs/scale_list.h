@@ -25,6 +25,8 @@ public:
     static constexpr int kMaxEntries = 256;
     static constexpr int kLabelBytes = 30;   // at most 29 characters read
     static inline const QString kUnknown = QStringLiteral("Unknown");
+    // A factor of 0 would divide the lookups that compare a meter's factor with it.
+    static inline const QString kZeroFactor = QStringLiteral("The scale factor must be a number other than 0");
 
     // `englishMetric` as SystemParams holds it: 0 English, else Metric.
     ScaleListFile(QString path, int32_t englishMetric);
