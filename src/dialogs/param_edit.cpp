@@ -90,13 +90,21 @@ Refusal outOfRange(const QString& label, dlg::SpinRange r)
     return QStringLiteral("%1 must be a whole number from %2 to %3").arg(label).arg(r.low).arg(r.high);
 }
 
-std::optional<int> choiceOf(const QString& text, const QStringList& entries)
+std::optional<int> entryNamed(const QString& text, const QStringList& entries)
 {
     const QString t = text.trimmed();
     for (int i = 0; i < entries.size(); ++i)
         if (entries[i].compare(t, Qt::CaseInsensitive) == 0)
             return i;
-    const auto n = dlg::ParseInteger(t);
+    return std::nullopt;
+}
+
+// An entry by its text or its position.
+std::optional<int> choiceOf(const QString& text, const QStringList& entries)
+{
+    if (const auto i = entryNamed(text, entries))
+        return i;
+    const auto n = dlg::ParseInteger(text.trimmed());
     if (n && *n >= 0 && *n < entries.size())
         return int(*n);
     return std::nullopt;
@@ -248,11 +256,13 @@ QList<Editor::Rule> Editor::rules() const
             case 3:
                 out.append({l, [&m] { return comparedValueText(floatWord(recordOf<SystemParams>(m).SysClock), true); },
                             [&m, l](const QString& text) -> Refusal {
-                                std::optional<int> index = choiceOf(text, dlg::Choices::sysClock());
+                                // An entry's text, or the clock itself in Hz or MHz.
+                                std::optional<int> index = entryNamed(text, dlg::Choices::sysClock());
                                 if (const auto v = dlg::ParseNumber(text); v && !index)
                                     index = sysrules::ClockIndexOf(*v, -1);
                                 if (!index)
-                                    return notAChoice(l, dlg::Choices::sysClock());
+                                    return QStringLiteral("%1 must be one of \"10 MHz\", \"5 MHz\", \"2 MHz\" "
+                                                          "(or 10000000, 5000000, 2000000)").arg(l);
                                 MeterInfo info = recordOf<MeterInfo>(m);
                                 SystemParams sys = recordOf<SystemParams>(m);
                                 info.ClockCode = *index;
@@ -268,11 +278,13 @@ QList<Editor::Rule> Editor::rules() const
                     break;
                 out.append({l, [&m] { return comparedValueText(floatWord(recordOf<SystemParams>(m).AnalogOutScale), true); },
                             [&m, l, model](const QString& text) -> Refusal {
-                                std::optional<int> index = choiceOf(text, dlg::Choices::analogOut());
+                                // An entry's text, or the scale itself.
+                                std::optional<int> index = entryNamed(text, dlg::Choices::analogOut());
                                 if (const auto v = dlg::ParseNumber(text); v && !index)
                                     index = sysrules::AnalogOutIndexOf(*v, -1);
                                 if (!index)
-                                    return notAChoice(l, dlg::Choices::analogOut());
+                                    return QStringLiteral("%1 must be one of \"3640 Non-Isolated\", \"3640 Isolated\", "
+                                                          "\"3640 Plus\" (or 1, 0.5, 0.25)").arg(l);
                                 MeterInfo info = recordOf<MeterInfo>(m);
                                 SystemParams sys = recordOf<SystemParams>(m);
                                 info.OutputTypeCode = sysrules::OutputTypeCodeOf(model, *index);
