@@ -104,8 +104,12 @@ CCustomDlg::CCustomDlg(Mode mode, const QString& file, int englishMetric, int fl
         }
     }
 
-    for (QLineEdit* e : {m_first, m_second, m_third})
-        connect(e, &QLineEdit::textEdited, this, [this] { m_changed = true; });
+    const QLineEdit* edits[] = {m_first, m_second, m_third};
+    for (int i = 0; i < 3; ++i)
+        connect(edits[i], &QLineEdit::textEdited, this, [this, i] {
+            m_changed = true;
+            m_typed[i] = true;
+        });
     connect(ok, &QPushButton::clicked, this, &CCustomDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CCustomDlg::reject);
 }
@@ -118,17 +122,32 @@ bool CCustomDlg::write()
     const QString value = m_second->text();
     if (scaleMode()) {
         const ScaleListFile list(m_file, m_englishMetric);
+        const bool editing = m_mode == EditFlow || m_mode == EditVolume;
+        // An edited entry keeps its stored value text unless a new one was typed.
+        QString valueText = value;
+        if (editing && !m_typed[1]) {
+            const QString g = list.flowGroup(m_flow);
+            valueText = GetString(g, m_mode == EditFlow ? QStringLiteral("val") : QStringLiteral("vval-%1").arg(m_volume),
+                                  value, m_file);
+        }
         switch (m_mode) {
         case NewFlow: ok = list.addFlow(label, value, error); break;
         case NewVolume: ok = list.addVolume(m_flow, label, value, error); break;
-        case EditFlow: ok = list.editFlow(m_flow, label, value, error); break;
-        case EditVolume: ok = list.editVolume(m_flow, m_volume, label, value, error); break;
+        case EditFlow: ok = list.editFlow(m_flow, label, valueText, error); break;
+        case EditVolume: ok = list.editVolume(m_flow, m_volume, label, valueText, error); break;
         default: break;
         }
     } else {
         const TransducerListFile list(m_file);
-        const float freq = dlg::ReadFieldFloat(value);
-        const float sigdy = dlg::ReadFieldFloat(m_third->text());
+        float freq = dlg::ReadFieldFloat(value);
+        float sigdy = dlg::ReadFieldFloat(m_third->text());
+        if (m_mode == EditTransducer) {
+            const auto stored = list.entry(m_transducer);
+            if (stored && !m_typed[1])
+                freq = stored->freq;
+            if (stored && !m_typed[2])
+                sigdy = stored->sigdy;
+        }
         if (m_mode == NewTransducer) {
             const auto n = list.add(label, freq, sigdy, error);
             if (n)
@@ -149,7 +168,8 @@ void CCustomDlg::accept()
         reject();
         return;
     }
-    if (scaleMode() && dlg::ReadFieldFloat(m_second->text()) == 0.0f) {
+    const bool newEntry = m_mode == NewFlow || m_mode == NewVolume;
+    if (scaleMode() && (newEntry || m_typed[1]) && dlg::ReadFieldFloat(m_second->text()) == 0.0f) {
         host().message(ScaleListFile::kZeroFactor);
         m_second->setFocus();
         return;

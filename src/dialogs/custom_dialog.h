@@ -33,6 +33,9 @@ private:
     int m_volume;
     int m_transducer;
     bool m_changed = false;
+    // Which edits were typed in: an edited entry keeps what was not (the
+    // shown texts are rounded).
+    bool m_typed[3] = {false, false, false};
     QLabel* m_heading;
     QLineEdit* m_first;
     QLineEdit* m_second;

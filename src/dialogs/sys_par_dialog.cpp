@@ -287,6 +287,9 @@ void CSysPar::fillFlowList(std::optional<int> select, bool runLookup)
         host().message(list.damagedText(QStringLiteral("flow scales")));
     m_flows = list.flowScales();
     int index = select && *select >= 0 && *select < m_flows.size() ? *select : -1;
+    // A saved place whose entry no longer holds the meter's factor is looked up again.
+    if (runLookup && index >= 0 && ScaleListFile::match({m_flows[index]}, m_sys.FlowScaling) != 0)
+        index = -1;
     if (index < 0 && runLookup && list.flowCount()) {
         const auto found = list.lookupFlow(m_sys.FlowScaling, error);
         if (!found) {
@@ -316,6 +319,8 @@ void CSysPar::fillVolumeList(std::optional<int> select, bool runLookup)
     const int flow = m_flowList->currentIndex() + 1;
     m_volumes = flow >= 1 ? list.volumeScales(flow) : QVector<ScaleEntry>{};
     int index = select && *select >= 0 && *select < m_volumes.size() ? *select : -1;
+    if (runLookup && index >= 0 && ScaleListFile::match({m_volumes[index]}, m_sys.VolScaling) != 0)
+        index = -1;
     if (flow >= 1 && !list.volumeCount(flow)) {
         host().message(list.damagedText(QStringLiteral("volume scales of flow scale %1").arg(flow)));
     } else if (index < 0 && runLookup && flow >= 1) {
