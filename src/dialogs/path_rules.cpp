@@ -69,8 +69,15 @@ std::optional<QString> Keep(Family family, const PathEdits& edits, int transduce
 int TransducerOf(int32_t word, int listCount, const QVector<TransducerEntry>& entries, Family family,
                  const PathParams& path)
 {
-    if (word >= 0 && word <= listCount)
-        return word;
+    if (word == 0)
+        return 0;
+    // A saved entry whose values the path no longer has is looked up again,
+    // so that keeping the path does not give it another transducer's values.
+    if (word >= 1 && word <= listCount && word <= entries.size()) {
+        const TransducerEntry& e = entries[word - 1];
+        if (e.freq == path.Freq && PathSigDelayOf(family, e.sigdy) == path.SigDelay)
+            return word;
+    }
     return TransducerListFile::lookup(entries, family, path.Freq, path.SigDelay);
 }
 

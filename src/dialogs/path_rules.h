@@ -53,8 +53,9 @@ PathEdits EditsOf(const PathParams& p, const PathEdits& before = {});
 std::optional<QString> Keep(Family family, const PathEdits& edits, int transducer,
                             const std::optional<TransducerEntry>& entry, PathParams& path);
 
-// The transducer entry a path shows: its word of MeterInfo when that names
-// an entry of the list (0 .. count), else the lookup of its values.
+// The transducer entry a path shows: its word of MeterInfo when that is 0
+// ("Unknown") or names an entry that holds the path's values, else the
+// lookup of its values.
 int TransducerOf(int32_t word, int listCount, const QVector<TransducerEntry>& entries, Family family,
                  const PathParams& path);
 

@@ -88,13 +88,16 @@ TEST(TransducerList, KeepingAPathTakesTheEntryOrKeepsItsOwnValuesForUnknown)
     EXPECT_EQ(own.Freq, 123456.0f);
 }
 
-TEST(TransducerList, AShownWordOutsideTheListFallsBackToTheLookup)
+TEST(TransducerList, AShownWordThatNoLongerFitsFallsBackToTheLookup)
 {
     const TransducerListFile list(twoModels());
     const QVector<TransducerEntry> e = list.entries();
     const PathParams p = path(500000.0f, TransducerListFile::kDefaultSigdy);
-    EXPECT_EQ(pathrules::TransducerOf(1, 2, e, Family::F3640, p), 1);   // the saved word
+    EXPECT_EQ(pathrules::TransducerOf(2, 2, e, Family::F3640, p), 2);   // the saved word
     EXPECT_EQ(pathrules::TransducerOf(0, 2, e, Family::F3640, p), 0);
+    // An entry whose values the path does not have (a fresh set's words are 1).
+    EXPECT_EQ(pathrules::TransducerOf(1, 2, e, Family::F3640, p), 2);
+    EXPECT_EQ(pathrules::TransducerOf(1, 2, e, Family::F3640, path(1.0f, 1.0f)), 0);
     for (int32_t word : {-1, 3, 1000, -77})
         EXPECT_EQ(pathrules::TransducerOf(word, 2, e, Family::F3640, p), 2) << word;
 }
