@@ -6,6 +6,7 @@
 
 #include "base/file_utils.h"
 #include "common/scripted_host.h"
+#include "common/sim_process.h"
 #include "common/test_env.h"
 #include "link/comm_center.h"
 #include "meter/c2930mb.h"
@@ -124,6 +125,13 @@ struct Meter {
         else
             meter = std::make_unique<C2930P>(&center);
     }
+    ~Meter()
+    {
+        if (meter)
+            meter->Disconnect();
+    }
+    Meter(const Meter&) = delete;
+    Meter& operator=(const Meter&) = delete;
     CMeter* operator->() { return meter.get(); }
     CMeter* get() { return meter.get(); }
     QString scaling() const { return start + QStringLiteral("/scaling.set"); }
@@ -185,6 +193,20 @@ struct Meter {
         return p;
     }
 };
+
+// Connects the meter object to a simulator started for its model over TCP.
+inline bool connectToSim(Meter& m, SimProcess& sim, ScriptedHost& host, const QString& model)
+{
+    if (!sim.startTcp(model)) {
+        ADD_FAILURE() << sim.error().toStdString();
+        return false;
+    }
+    host.queueConnection(sim.tcpChoice());
+    const bool ok = m->Connect();
+    EXPECT_TRUE(ok) << host.messages().join('|').toStdString();
+    host.clear();
+    return ok;
+}
 
 template <class R>
 bool same(const R& a, const R& b)
