@@ -7,6 +7,8 @@
 #include "dialogs/section_rules.h"
 #include "dialogs/system_rules.h"
 #include "dialogs/transducer_list.h"
+#include "base/ip_address.h"
+#include "link/connection_book.h"
 #include "params/param_compare.h"
 
 #include <bit>
@@ -453,6 +455,27 @@ QList<Editor::Rule> Editor::rules() const
         if (plus) {
             word(p + QStringLiteral("FineAdjust4mA"), RecordKind::Plus, 0, 8 + o, false, anyInteger());
             word(p + QStringLiteral("FineAdjust20mA"), RecordKind::Plus, 0, 16 + o, false, anyInteger());
+        }
+    }
+    if (!is3640) {
+        const int host = int(offsetof(MeterInfo, HostID) / 4);
+        word(QStringLiteral("Identity.HostID"), RecordKind::Info, 0, host, false, integerIn({1, 247}));
+        word(QStringLiteral("Identity.SlaveID"), RecordKind::Info, 0, host + 1, false, anyInteger());
+        const std::pair<const char*, size_t> addresses[] = {{"Identity.IPAddress", offsetof(MeterInfo, IPAddress)},
+                                                            {"Identity.SubnetMask", offsetof(MeterInfo, SubnetMask)},
+                                                            {"Identity.DefaultGateway", offsetof(MeterInfo, DefaultGateway)}};
+        for (const auto& [label, offset] : addresses) {
+            const int w = int(offset / 4);
+            out.append({QString::fromLatin1(label), [&m, w] { return ipAddressText(wordsOf(m, RecordKind::Info, 0)[size_t(w)]); },
+                        [&m, w, l = QString::fromLatin1(label)](const QString& text) -> Refusal {
+                            uint32_t a = 0;
+                            if (!ParseIpAddress(text.trimmed(), a))
+                                return QStringLiteral("%1 must be an address of the form 192.168.0.1").arg(l);
+                            Words words = wordsOf(m, RecordKind::Info, 0);
+                            words[size_t(w)] = a;
+                            m.SetMeterInfo(words.data(), int(words.size() * 4), false);
+                            return std::nullopt;
+                        }});
         }
     }
     if (plus) {

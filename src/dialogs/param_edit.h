@@ -11,7 +11,9 @@
 // leaves out: "Section n.ManningMax", "Section n.SectionVolume",
 // "Section n.UseManning" (sections 1-4), "Path n.Transducer" (a model of the
 // transducer list), "AnalogOutput n.OnError", for the 3640
-// "System.FlowMeterID", for the 2930+ "AnalogOutput n.FineAdjust4mA",
+// "System.FlowMeterID", for the 2930 family "Identity.HostID",
+// "Identity.SlaveID", "Identity.IPAddress", "Identity.SubnetMask",
+// "Identity.DefaultGateway", for the 2930+ "AnalogOutput n.FineAdjust4mA",
 // "AnalogOutput n.FineAdjust20mA" and "Plus.DatalogOn", "Plus.DatalogMemory",
 // "Plus.IntervalHours", "Plus.IntervalMinutes", "Plus.IntervalSeconds".
 #include "meter/meter.h"

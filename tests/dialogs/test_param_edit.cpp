@@ -83,6 +83,7 @@ TEST(ParamEdit, ListsTheComparedLabelsWithTheirValuesAndTheDialogsOtherFields)
         }
         EXPECT_EQ(labels.contains("System.FlowMeterID"), model == ModelCode::M3640);
         EXPECT_EQ(labels.contains("Plus.DatalogOn"), model == ModelCode::M2930Plus);
+        EXPECT_EQ(labels.contains("Identity.IPAddress"), model != ModelCode::M3640);
         EXPECT_EQ(labels.contains("AnalogOutput 8.FineAdjust20mA"), model == ModelCode::M2930Plus);
         EXPECT_TRUE(labels.contains("Section 4.UseManning"));
         EXPECT_FALSE(labels.contains("Section 5.UseManning"));
@@ -144,6 +145,13 @@ TEST(ParamEdit, ValuesGoThroughTheDialogsConversions)
         EXPECT_EQ(r.info().ManningInUse[1], 1);
         ASSERT_FALSE(r.editor().set("Path 3.XducerFrequ", "1000000"));
         EXPECT_EQ(r.path(2).Freq, 1000000.0f);
+        ASSERT_FALSE(r.editor().set("Identity.IPAddress", "10.1.2.3"));
+        EXPECT_EQ(r.info().IPAddress, 0x0A010203u);
+        EXPECT_EQ(r.value("Identity.IPAddress"), QStringLiteral("10.1.2.3"));
+        EXPECT_TRUE(r.editor().set("Identity.IPAddress", "10.1.2.300").has_value());
+        EXPECT_TRUE(r.editor().set("Identity.HostID", "0").has_value());
+        ASSERT_FALSE(r.editor().set("Identity.SlaveID", "4"));
+        EXPECT_EQ(r.info().SlaveID, 4);
     }
     {
         Rig r(ModelCode::M2930Plus);
