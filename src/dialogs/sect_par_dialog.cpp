@@ -71,7 +71,11 @@ CSectPar::CSectPar(CMeter* meter, QWidget* parent) : QDialog(parent), m_meter(me
     }
 
     auto* layerBox = new QGroupBox(QStringLiteral(" Layers "), this);
-    auto* layerGrid = new QGridLayout(layerBox);
+    auto* layerColumn = new QVBoxLayout(layerBox);
+    auto* layerGrid = new QGridLayout;
+    // Rows count up from the bottom: the header stays on top of the shown ones.
+    layerColumn->addStretch();
+    layerColumn->addLayout(layerGrid);
     layerGrid->addWidget(dlgui::Label(QStringLiteral("Width"), layerBox), 0, 1);
     layerGrid->addWidget(dlgui::Label(QStringLiteral("Elevation"), layerBox), 0, 2);
     for (int l = 0; l < LayerCount; ++l) {
