@@ -1,6 +1,7 @@
 #include "dialogs/ana_out_par_dialog.h"
 #include "base/file_utils.h"
 #include "dialogs/dialog_controls.h"
+#include "dialogs/record_access.h"
 #include "meter/meter.h"
 
 #include <QButtonGroup>
@@ -77,14 +78,7 @@ CAnaOutPar::CAnaOutPar(CMeter* meter, QWidget* parent) : QDialog(parent), m_mete
     right->addWidget(errorBox);
     right->addStretch();
     columns->addLayout(right);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_send);
-    buttons->addWidget(m_receive);
-    buttons->addWidget(help);
-    buttons->addStretch();
-    buttons->addWidget(m_apply);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = dlgui::ButtonRow({m_send, m_receive, help}, {m_apply, ok, cancel});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(channelBox);
     layout->addLayout(columns);
@@ -99,8 +93,7 @@ CAnaOutPar::CAnaOutPar(CMeter* meter, QWidget* parent) : QDialog(parent), m_mete
     m_current = 0;
     m_meter->GetMeterInfo(&m_info, sizeof m_info, false);
     m_meter->GetPlusParams(&m_plusParams, sizeof m_plusParams, false);
-    for (int o = 0; o < OutputCount; ++o)
-        m_meter->GetOutputParams(&m_outputs[size_t(o)], sizeof(OutputParams), o, false);
+    GetRecords(*m_meter, m_outputs.data(), OutputCount);
     m_initialized = true;
     chooseOutput(0);
     m_apply->setEnabled(false);
@@ -132,8 +125,7 @@ CAnaOutPar::CAnaOutPar(CMeter* meter, QWidget* parent) : QDialog(parent), m_mete
 
 bool CAnaOutPar::run(CMeter* meter, QWidget* parent)
 {
-    CAnaOutPar dialog(meter, parent);
-    return dialog.opened() && dialog.exec() == QDialog::Accepted;
+    return dlgui::RunModal<CAnaOutPar>(meter, parent);
 }
 
 void CAnaOutPar::changed()
@@ -205,8 +197,7 @@ void CAnaOutPar::storeAll()
     readBack();
     m_meter->SetMeterInfo(&m_info, sizeof m_info, false);
     m_meter->SetPlusParams(&m_plusParams, sizeof m_plusParams, false);
-    for (int o = 0; o < OutputCount; ++o)
-        m_meter->SetOutputParams(&m_outputs[size_t(o)], sizeof(OutputParams), o, false);
+    PutRecords(*m_meter, m_outputs.data(), OutputCount);
     m_apply->setEnabled(false);
 }
 

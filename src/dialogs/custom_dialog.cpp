@@ -70,10 +70,7 @@ CCustomDlg::CCustomDlg(Mode mode, const QString& file, int englishMetric, int fl
     grid->addWidget(m_second, 1, 1);
     grid->addWidget(m_thirdLabel, 2, 0);
     grid->addWidget(m_third, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = dlgui::ButtonRow({}, {ok, cancel});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_heading);
     layout->addLayout(grid);

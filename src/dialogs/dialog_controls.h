@@ -6,12 +6,16 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <optional>
 
 namespace dlgui {
@@ -99,6 +103,26 @@ inline QPushButton* HelpButton(const QString& topic, QWidget* parent)
     auto* b = Button(QStringLiteral("?"), QStringLiteral("helpButton"), parent);
     QObject::connect(b, &QPushButton::clicked, parent, [topic] { host().showHelp(topic); });
     return b;
+}
+
+// The bottom row: buttons on the left, a stretch, buttons on the right.
+inline QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> left, std::initializer_list<QWidget*> right)
+{
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : left)
+        row->addWidget(w);
+    row->addStretch();
+    for (QWidget* w : right)
+        row->addWidget(w);
+    return row;
+}
+
+// Runs a dialog modally when it could open; true when it ended with OK.
+template <class Dialog, class... Args>
+bool RunModal(Args&&... args)
+{
+    Dialog dialog(std::forward<Args>(args)...);
+    return dialog.opened() && dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace dlgui

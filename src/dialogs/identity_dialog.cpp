@@ -67,14 +67,7 @@ CIdentity::CIdentity(CMeter* meter, QWidget* parent) : QDialog(parent), m_meter(
     grid->addWidget(m_mask, 4, 1);
     grid->addWidget(dlgui::Label(QStringLiteral("Default Gateway"), this), 5, 0);
     grid->addWidget(m_gateway, 5, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_get);
-    buttons->addWidget(m_set);
-    buttons->addWidget(m_plus);
-    buttons->addWidget(help);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = dlgui::ButtonRow({m_get, m_set, m_plus, help}, {ok, cancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
@@ -103,8 +96,7 @@ CIdentity::CIdentity(CMeter* meter, QWidget* parent) : QDialog(parent), m_meter(
 
 bool CIdentity::run(CMeter* meter, QWidget* parent)
 {
-    CIdentity dialog(meter, parent);
-    return dialog.opened() && dialog.exec() == QDialog::Accepted;
+    return dlgui::RunModal<CIdentity>(meter, parent);
 }
 
 void CIdentity::showFields(const Fields& f)

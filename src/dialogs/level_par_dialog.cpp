@@ -1,6 +1,7 @@
 #include "dialogs/level_par_dialog.h"
 #include "base/file_utils.h"
 #include "dialogs/dialog_controls.h"
+#include "dialogs/record_access.h"
 #include "meter/meter.h"
 
 #include <QGridLayout>
@@ -44,14 +45,7 @@ CLevelPar::CLevelPar(CMeter* meter, int32_t levelMask, QWidget* parent)
     grid->addWidget(dlgui::Label(QStringLiteral("Level Filtering Period"), this), 5, 0);
     grid->addWidget(m_filter, 5, 1);
     grid->addWidget(dlgui::Label(QStringLiteral("Measurements"), this), 5, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_send);
-    buttons->addWidget(m_receive);
-    buttons->addWidget(help);
-    buttons->addStretch();
-    buttons->addWidget(m_apply);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
+    auto* buttons = dlgui::ButtonRow({m_send, m_receive, help}, {m_apply, m_ok, cancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
@@ -65,8 +59,7 @@ CLevelPar::CLevelPar(CMeter* meter, int32_t levelMask, QWidget* parent)
     m_channel->setValue(1);
     const std::optional<int> first = FirstChannel(m_mask, m_channels);
     m_current = first.value_or(0);
-    for (int c = 0; c < m_channels; ++c)
-        m_meter->GetLevelParams(&m_levels[size_t(c)], sizeof(LevelParams), c, false);
+    GetRecords(*m_meter, m_levels.data(), m_channels);
     showChannel();
     m_initialized = true;
     setWindowTitle(TitleOf(m_current));
@@ -91,8 +84,7 @@ CLevelPar::CLevelPar(CMeter* meter, int32_t levelMask, QWidget* parent)
 
 bool CLevelPar::run(CMeter* meter, int32_t levelMask, QWidget* parent)
 {
-    CLevelPar dialog(meter, levelMask, parent);
-    return dialog.opened() && dialog.exec() == QDialog::Accepted;
+    return dlgui::RunModal<CLevelPar>(meter, levelMask, parent);
 }
 
 void CLevelPar::changed()
@@ -134,8 +126,7 @@ void CLevelPar::step(int direction)
 void CLevelPar::storeAll()
 {
     readBack();
-    for (int c = 0; c < m_channels; ++c)
-        m_meter->SetLevelParams(&m_levels[size_t(c)], sizeof(LevelParams), c, false);
+    PutRecords(*m_meter, m_levels.data(), m_channels);
     m_apply->setEnabled(false);
 }
 
@@ -148,21 +139,10 @@ void CLevelPar::accept()
 
 void CLevelPar::transfer(bool send)
 {
-    SetStatusText(QStringLiteral("Sending Channel %1 Level parameters to meter").arg(m_current + 1));
-    LevelParams& p = m_levels[size_t(m_current)];
-    if (send) {
+    if (send)
         readBack();
-        if (!m_meter->SetLevelParams(&p, sizeof p, m_current, true))
-            host().message(kSendFailed);
-    } else {
-        LevelParams received = p;
-        if (!m_meter->GetLevelParams(&received, sizeof received, m_current, true)) {
-            host().message(kGetFailed);
-        } else {
-            p = received;
-            showChannel();
-        }
-    }
-    m_meter->ResumeMeter();
-    SetStatusText(dlg::kReady);
+    const QString status = QStringLiteral("Sending Channel %1 Level parameters to meter").arg(m_current + 1);
+    if (TransferRecord(*m_meter, m_current, m_levels[size_t(m_current)], send, status, kSendFailed, kGetFailed) &&
+        !send)
+        showChannel();
 }

@@ -3,6 +3,7 @@
 #include "dialogs/dialog_fields.h"
 #include "dialogs/meter_identity.h"
 #include "dialogs/path_rules.h"
+#include "dialogs/record_access.h"
 #include "dialogs/scale_list.h"
 #include "dialogs/section_rules.h"
 #include "dialogs/system_rules.h"
@@ -23,42 +24,10 @@ namespace {
 using Words = std::vector<uint32_t>;
 using Refusal = std::optional<QString>;
 
-bool getRecord(CMeter& m, RecordKind kind, int index, void* b, int size)
-{
-    switch (kind) {
-    case RecordKind::System: return m.GetSystemParams(b, size, false);
-    case RecordKind::Section: return m.GetSectionParams(b, size, index, false);
-    case RecordKind::Path: return m.GetPathParams(b, size, index, false);
-    case RecordKind::Level: return m.GetLevelParams(b, size, index, false);
-    case RecordKind::Output: return m.GetOutputParams(b, size, index, false);
-    case RecordKind::Relay: return m.GetRelayParams(b, size, index, false);
-    case RecordKind::Plus: return m.GetPlusParams(b, size, false);
-    case RecordKind::Info: return m.GetMeterInfo(b, size, false);
-    case RecordKind::Datalog: return false;
-    }
-    return false;
-}
-
-bool setRecord(CMeter& m, RecordKind kind, int index, const void* b, int size)
-{
-    switch (kind) {
-    case RecordKind::System: return m.SetSystemParams(b, size, false);
-    case RecordKind::Section: return m.SetSectionParams(b, size, index, false);
-    case RecordKind::Path: return m.SetPathParams(b, size, index, false);
-    case RecordKind::Level: return m.SetLevelParams(b, size, index, false);
-    case RecordKind::Output: return m.SetOutputParams(b, size, index, false);
-    case RecordKind::Relay: return m.SetRelayParams(b, size, index, false);
-    case RecordKind::Plus: return m.SetPlusParams(b, size, false);
-    case RecordKind::Info: return m.SetMeterInfo(b, size, false);
-    case RecordKind::Datalog: return false;
-    }
-    return false;
-}
-
 Words wordsOf(CMeter& m, RecordKind kind, int index)
 {
     Words w(size_t(recordWords(kind)), 0u);
-    getRecord(m, kind, index, w.data(), recordSize(kind));
+    GetRecordOf(m, kind, index, w.data(), recordSize(kind), false);
     return w;
 }
 
@@ -67,14 +36,14 @@ R recordOf(CMeter& m, int index = 0)
 {
     R r;
     std::memset(&r, 0, sizeof r);
-    getRecord(m, kindOf<R>(), index, &r, sizeof r);
+    GetRecord(m, index, r);
     return r;
 }
 
 template <class R>
 bool putRecord(CMeter& m, const R& r, int index = 0)
 {
-    return setRecord(m, kindOf<R>(), index, &r, sizeof r);
+    return PutRecord(m, index, r);
 }
 
 uint32_t floatWord(float f) { return std::bit_cast<uint32_t>(f); }
@@ -199,7 +168,7 @@ QList<Editor::Rule> Editor::rules() const
                         if (check)
                             if (auto refused = check(words))
                                 return refused;
-                        setRecord(m, kind, index, words.data(), recordSize(kind));
+                        SetRecordOf(m, kind, index, words.data(), recordSize(kind), false);
                         return std::nullopt;
                     }});
     };

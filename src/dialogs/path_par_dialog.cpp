@@ -2,6 +2,7 @@
 #include "base/file_utils.h"
 #include "dialogs/custom_dialog.h"
 #include "dialogs/dialog_controls.h"
+#include "dialogs/record_access.h"
 #include "meter/meter.h"
 
 #include <QButtonGroup>
@@ -76,14 +77,7 @@ CPathPar::CPathPar(CMeter* meter, int32_t pathMask, QWidget* parent)
     auto* columns = new QHBoxLayout;
     columns->addLayout(fields);
     columns->addLayout(right);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_send);
-    buttons->addWidget(m_receive);
-    buttons->addWidget(help);
-    buttons->addStretch();
-    buttons->addWidget(m_apply);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = dlgui::ButtonRow({m_send, m_receive, help}, {m_apply, ok, cancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addLayout(buttons);
@@ -99,8 +93,7 @@ CPathPar::CPathPar(CMeter* meter, int32_t pathMask, QWidget* parent)
     fillTransducers(0);
     m_meter->GetSystemParams(&m_sys, sizeof m_sys, false);
     m_meter->GetMeterInfo(&m_info, sizeof m_info, false);
-    for (int p = 0; p < PathCount; ++p)
-        m_meter->GetPathParams(&m_paths[size_t(p)], sizeof(PathParams), p, false);
+    GetRecords(*m_meter, m_paths.data(), PathCount);
     int first = -1;
     for (int p = 0; p < PathCount; ++p) {
         const bool enabled = pathInMask(m_mask, p);
@@ -141,8 +134,7 @@ CPathPar::CPathPar(CMeter* meter, int32_t pathMask, QWidget* parent)
 
 bool CPathPar::run(CMeter* meter, int32_t pathMask, QWidget* parent)
 {
-    CPathPar dialog(meter, pathMask, parent);
-    return dialog.opened() && dialog.exec() == QDialog::Accepted;
+    return dlgui::RunModal<CPathPar>(meter, pathMask, parent);
 }
 
 void CPathPar::fillTransducers(int select)
@@ -234,8 +226,7 @@ bool CPathPar::storeAll()
     }
     m_info.InfoValid = 0;
     m_meter->SetMeterInfo(&m_info, sizeof m_info, false);
-    for (int p = 0; p < PathCount; ++p)
-        m_meter->SetPathParams(&m_paths[size_t(p)], sizeof(PathParams), p, false);
+    PutRecords(*m_meter, m_paths.data(), PathCount);
     m_apply->setEnabled(false);
     return true;
 }
@@ -249,23 +240,13 @@ void CPathPar::accept()
 
 void CPathPar::transfer(bool send)
 {
-    SetStatusText(QStringLiteral("Transferring Path %1 parameters").arg(m_current + 1));
-    PathParams& path = m_paths[size_t(m_current)];
-    if (send) {
+    // The path goes out even when it could not be kept.
+    if (send)
         keepCurrent();
-        if (!m_meter->SetPathParams(&path, sizeof path, m_current, true))
-            host().message(kSendFailed);
-    } else {
-        PathParams received = path;
-        if (!m_meter->GetPathParams(&received, sizeof received, m_current, true)) {
-            host().message(kGetFailed);
-        } else {
-            path = received;
-            showPath();
-        }
-    }
-    m_meter->ResumeMeter();
-    SetStatusText(dlg::kReady);
+    const QString status = QStringLiteral("Transferring Path %1 parameters").arg(m_current + 1);
+    if (TransferRecord(*m_meter, m_current, m_paths[size_t(m_current)], send, status, kSendFailed, kGetFailed) &&
+        !send)
+        showPath();
 }
 
 void CPathPar::editTransducer()

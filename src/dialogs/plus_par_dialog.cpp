@@ -58,14 +58,7 @@ CPlusPar::CPlusPar(CMeter* meter, QWidget* parent) : QDialog(parent), m_meter(me
     auto* top = new QHBoxLayout;
     top->addWidget(m_datalogOn);
     top->addWidget(memoryBox);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_get);
-    buttons->addWidget(m_set);
-    buttons->addWidget(help);
-    buttons->addStretch();
-    buttons->addWidget(m_apply);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = dlgui::ButtonRow({m_get, m_set, help}, {m_apply, ok, cancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(scheduleBox);
@@ -101,8 +94,7 @@ CPlusPar::CPlusPar(CMeter* meter, QWidget* parent) : QDialog(parent), m_meter(me
 
 bool CPlusPar::run(CMeter* meter, QWidget* parent)
 {
-    CPlusPar dialog(meter, parent);
-    return dialog.opened() && dialog.exec() == QDialog::Accepted;
+    return dlgui::RunModal<CPlusPar>(meter, parent);
 }
 
 void CPlusPar::changed()

@@ -1,6 +1,7 @@
 #include "dialogs/relay_para_dialog.h"
 #include "base/file_utils.h"
 #include "dialogs/dialog_controls.h"
+#include "dialogs/record_access.h"
 #include "meter/meter.h"
 
 #include <QGridLayout>
@@ -50,14 +51,7 @@ CRelayPara::CRelayPara(CMeter* meter, QWidget* parent) : QDialog(parent), m_mete
     grid->addWidget(m_contactsLabel, 5, 0);
     grid->addWidget(m_polarity, 5, 1);
     grid->addWidget(m_energizedLabel, 5, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_send);
-    buttons->addWidget(m_receive);
-    buttons->addWidget(help);
-    buttons->addStretch();
-    buttons->addWidget(m_apply);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = dlgui::ButtonRow({m_send, m_receive, help}, {m_apply, ok, cancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
@@ -69,8 +63,7 @@ CRelayPara::CRelayPara(CMeter* meter, QWidget* parent) : QDialog(parent), m_mete
     m_relay->setRange(1, RelayCount);
     m_relay->setValue(1);
     m_current = 0;
-    for (int r = 0; r < RelayCount; ++r)
-        m_meter->GetRelayParams(&m_relays[size_t(r)], sizeof(RelayParams), r, false);
+    GetRecords(*m_meter, m_relays.data(), RelayCount);
     showRelay();
     setWindowTitle(TitleOf(0));
     applyEnabling();
@@ -109,8 +102,7 @@ CRelayPara::CRelayPara(CMeter* meter, QWidget* parent) : QDialog(parent), m_mete
 
 bool CRelayPara::run(CMeter* meter, QWidget* parent)
 {
-    CRelayPara dialog(meter, parent);
-    return dialog.opened() && dialog.exec() == QDialog::Accepted;
+    return dlgui::RunModal<CRelayPara>(meter, parent);
 }
 
 void CRelayPara::changed()
@@ -138,8 +130,7 @@ void CRelayPara::showRelay()
 
 void CRelayPara::storeRelays()
 {
-    for (int r = 0; r < RelayCount; ++r)
-        m_meter->SetRelayParams(&m_relays[size_t(r)], sizeof(RelayParams), r, false);
+    PutRecords(*m_meter, m_relays.data(), RelayCount);
 }
 
 void CRelayPara::readBack()
@@ -193,22 +184,12 @@ void CRelayPara::accept()
 
 void CRelayPara::transfer(bool send)
 {
-    SetStatusText(QStringLiteral("Transferring Relay %1 parameters").arg(m_current + 1));
-    RelayParams& r = m_relays[size_t(m_current)];
-    if (send) {
+    if (send)
         readBack();
-        if (!m_meter->SetRelayParams(&r, sizeof r, m_current, true))
-            host().message(kSendFailed);
-    } else {
-        RelayParams received = r;
-        if (!m_meter->GetRelayParams(&received, sizeof received, m_current, true)) {
-            host().message(kGetFailed);
-        } else {
-            r = received;
-            showRelay();
-            applyEnabling();
-        }
+    const QString status = QStringLiteral("Transferring Relay %1 parameters").arg(m_current + 1);
+    if (TransferRecord(*m_meter, m_current, m_relays[size_t(m_current)], send, status, kSendFailed, kGetFailed) &&
+        !send) {
+        showRelay();
+        applyEnabling();
     }
-    m_meter->ResumeMeter();
-    SetStatusText(dlg::kReady);
 }

@@ -1,6 +1,7 @@
 #include "dialogs/sect_par_dialog.h"
 #include "base/file_utils.h"
 #include "dialogs/dialog_controls.h"
+#include "dialogs/record_access.h"
 #include "dialogs/level_par_dialog.h"
 #include "dialogs/path_par_dialog.h"
 #include "dialogs/section_rules.h"
@@ -165,14 +166,7 @@ CSectPar::CSectPar(CMeter* meter, QWidget* parent) : QDialog(parent), m_meter(me
     columns->addLayout(middle);
     columns->addWidget(layerBox);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_send);
-    buttons->addWidget(m_receive);
-    buttons->addWidget(help);
-    buttons->addStretch();
-    buttons->addWidget(m_apply);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = dlgui::ButtonRow({m_send, m_receive, help}, {m_apply, ok, cancel});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(sectionBox);
@@ -263,8 +257,7 @@ CSectPar::CSectPar(CMeter* meter, QWidget* parent) : QDialog(parent), m_meter(me
 
 bool CSectPar::run(CMeter* meter, QWidget* parent)
 {
-    CSectPar dialog(meter, parent);
-    return dialog.opened() && dialog.exec() == QDialog::Accepted;
+    return dlgui::RunModal<CSectPar>(meter, parent);
 }
 
 void CSectPar::changed()
@@ -390,8 +383,7 @@ void CSectPar::storeAll()
 {
     readBack();
     m_meter->SetMeterInfo(&m_info, sizeof m_info, false);
-    for (int s = 0; s < m_sectionCount; ++s)
-        m_meter->SetSectionParams(&m_sections[size_t(s)], sizeof(SectionParams), s, false);
+    PutRecords(*m_meter, m_sections.data(), m_sectionCount);
     m_apply->setEnabled(false);
 }
 
@@ -404,22 +396,12 @@ void CSectPar::accept()
 
 void CSectPar::transfer(bool send)
 {
-    SetStatusText(QStringLiteral("Transferring Section %1 parameters").arg(m_current + 1));
-    SectionParams& sec = m_sections[size_t(m_current)];
-    if (send) {
+    if (send)
         readBack();
-        if (!m_meter->SetSectionParams(&sec, sizeof sec, m_current, true))
-            host().message(kSendFailed);
-    } else {
-        SectionParams received = sec;
-        if (!m_meter->GetSectionParams(&received, sizeof received, m_current, true)) {
-            host().message(kGetFailed);
-        } else {
-            sec = received;
-            showSection();
-            applyEnabling();
-        }
+    const QString status = QStringLiteral("Transferring Section %1 parameters").arg(m_current + 1);
+    if (TransferRecord(*m_meter, m_current, m_sections[size_t(m_current)], send, status, kSendFailed, kGetFailed) &&
+        !send) {
+        showSection();
+        applyEnabling();
     }
-    m_meter->ResumeMeter();
-    SetStatusText(dlg::kReady);
 }

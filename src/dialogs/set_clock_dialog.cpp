@@ -55,12 +55,7 @@ CSetClock::CSetClock(CMeter* meter, const QDateTime& now, QWidget* parent) : QDi
     grid->addWidget(dlgui::Label(QStringLiteral("Time"), this), 4, 0);
     grid->addLayout(time, 4, 1);
     grid->addWidget(m_use24, 5, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_get);
-    buttons->addWidget(m_set);
-    buttons->addWidget(help);
-    buttons->addStretch();
-    buttons->addWidget(close);
+    auto* buttons = dlgui::ButtonRow({m_get, m_set, help}, {close});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

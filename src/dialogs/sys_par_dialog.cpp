@@ -139,14 +139,7 @@ CSysPar::CSysPar(CMeter* meter, QWidget* parent) : QDialog(parent), m_meter(mete
     subs->addWidget(m_more);
     subs->addStretch();
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_send);
-    buttons->addWidget(m_receive);
-    buttons->addWidget(help);
-    buttons->addStretch();
-    buttons->addWidget(m_apply);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
+    auto* buttons = dlgui::ButtonRow({m_send, m_receive, help}, {m_apply, m_ok, m_cancel});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);

@@ -26,11 +26,7 @@ CVolSet::CVolSet(CMeter* meter, QWidget* parent) : QDialog(parent), m_meter(mete
     auto* cancel = dlgui::Button(QStringLiteral("Cancel"), QStringLiteral("cancelButton"), this);
     ok->setDefault(true);
     auto* help = dlgui::HelpButton(QStringLiteral("set_volume"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(help);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = dlgui::ButtonRow({help}, {ok, cancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
