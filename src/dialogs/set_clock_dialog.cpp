@@ -162,7 +162,9 @@ void CSetClock::noonChosen(bool pm)
 void CSetClock::getTime()
 {
     ClockRecord r = m_record;
-    if (!m_meter->GetClock(&r, sizeof r)) {
+    const bool ok = m_meter->GetClock(&r, sizeof r);
+    resume();
+    if (!ok) {
         host().message(kGetFailed);
         return;
     }
@@ -173,8 +175,14 @@ void CSetClock::getTime()
 void CSetClock::setTime()
 {
     ReadBack(view(), m_record);
-    if (m_meter->SetClock(&m_record, sizeof m_record))
-        host().message(kSetOk);
-    else
-        host().message(kSetFailed);
+    const bool ok = m_meter->SetClock(&m_record, sizeof m_record);
+    resume();
+    host().message(ok ? kSetOk : kSetFailed);
+}
+
+void CSetClock::resume()
+{
+    // A 3640 stops measuring for any transfer until it is told to resume.
+    if (m_meter->modelCode() == int(ModelCode::M3640))
+        m_meter->ResumeMeter();
 }

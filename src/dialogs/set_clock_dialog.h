@@ -30,6 +30,7 @@ private:
     void noonChosen(bool pm);
     void getTime();
     void setTime();
+    void resume();
 
     CMeter* m_meter = nullptr;
     bool m_opened = false;

@@ -243,8 +243,10 @@ TEST(SetClockDialog, YearWordsAndTheYearSpin)
     arrow(&d, "year", true);
     arrow(&d, "year", true);   // stops at 2050
     EXPECT_EQ(find<QSpinBox>(&d, "year")->value(), 2050);
+    m.calls.clear();
     click(&d, "setButton");
     EXPECT_EQ(m.written.year, 50);
+    EXPECT_EQ(m.calls, (QStringList{"SetClock", "ResumeMeter"}));
     EXPECT_EQ(host.messages().last(), QStringLiteral("Flowmeter Clock Set Successfully"));
     m.setOk = false;
     click(&d, "setButton");
@@ -296,8 +298,12 @@ TEST(SetClockDialog, TheTwelveHourClockOfThe3640SimulatorRoundTrips)
     ASSERT_TRUE(connectToSim(m, sim, host, QStringLiteral("3640")));
     CSetClock d(m.get(), QDateTime(QDate(2031, 7, 4), QTime(15, 45, 0)));
     click(&d, "use24Hour");   // the meter's 12-hour mode
+    const QString resumed = QStringLiteral("3640 resumed normal operation");
+    const int resumes = int(sim.stderrText().count(resumed));
     click(&d, "setButton");
     ASSERT_EQ(host.messages(), QStringList{"Flowmeter Clock Set Successfully"});
+    // The meter measures again after the transfer.
+    EXPECT_TRUE(sim.waitForStderrCount(resumed, resumes + 1));
     // The meter object reads the time back through its own 12-hour rule.
     const QDateTime meterTime = QDateTime::fromSecsSinceEpoch(m->GetMeterTime());
     EXPECT_EQ(meterTime.date(), QDate(2031, 7, 4));
