@@ -6,7 +6,6 @@
 // order given; a refused one prints why and nothing is written (exit 1).
 // --list prints every editable label and its value, one per line, tab
 // between.
-#include "app/meter_factory.h"
 #include "base/file_utils.h"
 #include "cli/cli_common.h"
 #include "cli/param_file_args.h"
@@ -14,6 +13,7 @@
 #include "dialogs/param_edit.h"
 #include "link/comm_center.h"
 #include "meter/meter.h"
+#include "meter/meter_models.h"
 #include "params/binary_param_file.h"
 #include "params/param_file.h"
 
@@ -64,7 +64,7 @@ int runEdit(const QStringList& arguments)
 
     // The file goes through a meter object of its family, as in the program.
     CCommCenter center;
-    const std::unique_ptr<CMeter> meter = CreateMeter(int(*model), &center);
+    const std::unique_ptr<CMeter> meter = CreateMeter(*model, &center);
     const bool read = binaryIn ? meter->LoadBinary(in, 0) : meter->ReadTextFile(in);
     if (!read)
         return operationFailed(QStringLiteral("Unable to read flowmeter parameter file"));

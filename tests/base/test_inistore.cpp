@@ -2,6 +2,7 @@
 // writes that replace the file whole.
 #include "base/inistore.h"
 #include "common/test_env.h"
+#include "common/read_all.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -25,12 +26,6 @@ void writeRaw(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-QByteArray readRaw(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 const QString G = QStringLiteral("Application\\Frame");
 }
 
@@ -47,7 +42,7 @@ TEST(Inistore, MissingFileReadsDefaultsAndFirstSetCreatesIt)
     EXPECT_EQ(GetInteger(G, QStringLiteral("Menu"), -7, file), 2);
     EXPECT_EQ(GetInteger(G, QStringLiteral("Other"), -7, file), -7);
     EXPECT_EQ(GetInteger(QStringLiteral("Application"), QStringLiteral("Menu"), -7, file), -7); // the backslash is part of the name
-    EXPECT_EQ(readRaw(file), QByteArray("[Application\\Frame]\r\nMenu=2\r\n"));
+    EXPECT_EQ(readAll(file), QByteArray("[Application\\Frame]\r\nMenu=2\r\n"));
 }
 
 TEST(Inistore, StringsRoundTripExactly)
@@ -148,7 +143,7 @@ TEST(Inistore, OddFilesReadByTheDocumentedRules)
     ASSERT_TRUE(SetString(L, QStringLiteral("Phone"), QStringLiteral("5551234"), file));
     EXPECT_EQ(GetString(L, QStringLiteral("Address"), QString(), file), QStringLiteral("10.0.0.8"));
     EXPECT_EQ(GetString(L, QStringLiteral("Phone"), QString(), file), QStringLiteral("5551234"));
-    const QByteArray after = readRaw(file);
+    const QByteArray after = readAll(file);
     for (const char* kept : {"orphan=before any group", "no equals sign here", "; Address=commented",
                              "address=second copy", "Extra=in the second copy", "Address=other group"})
         EXPECT_TRUE(after.contains(kept)) << kept;
@@ -242,7 +237,7 @@ TEST(Inistore, SeveralWritesGiveExactlyTheseBytes)
     ASSERT_TRUE(SetString(G, QStringLiteral("C"), QStringLiteral("c"), file));
     ASSERT_TRUE(SetFloat(QStringLiteral("Links"), QStringLiteral("Scale"), 0.5f, file));
     ASSERT_TRUE(SetString(QStringLiteral("Other"), QStringLiteral("x"), QStringLiteral("y"), file));
-    EXPECT_EQ(readRaw(file).toStdString(), "[Application\\Frame]\r\nA=3\r\nB=two\r\nC=c\r\n"
+    EXPECT_EQ(readAll(file).toStdString(), "[Application\\Frame]\r\nA=3\r\nB=two\r\nC=c\r\n"
                                            "\r\n[Links]\r\nPort=502\r\nScale=0.5\r\n"
                                            "\r\n[Other]\r\nx=y\r\n");
 
@@ -258,10 +253,10 @@ TEST(Inistore, SeveralWritesGiveExactlyTheseBytes)
         const QString f = freshFile();
         writeRaw(f, c.before);
         ASSERT_TRUE(SetInteger(QStringLiteral("New"), QStringLiteral("n"), 1, f));
-        EXPECT_EQ(readRaw(f).toStdString(), c.after) << c.before;
+        EXPECT_EQ(readAll(f).toStdString(), c.after) << c.before;
         // Writing the same again changes nothing.
         ASSERT_TRUE(SetInteger(QStringLiteral("New"), QStringLiteral("n"), 1, f));
-        EXPECT_EQ(readRaw(f).toStdString(), c.after) << c.before;
+        EXPECT_EQ(readAll(f).toStdString(), c.after) << c.before;
     }
 }
 
@@ -280,8 +275,8 @@ TEST(Inistore, EmptyGroupNameAndValuesEndingInABackslash)
     ASSERT_TRUE(SetString(QString(), QStringLiteral("k2"), QStringLiteral("also"), file));
     EXPECT_EQ(GetString(QString(), QStringLiteral("k"), QStringLiteral("-"), file), QStringLiteral("in []"));
     EXPECT_EQ(GetString(QString(), QStringLiteral("k2"), QStringLiteral("-"), file), QStringLiteral("also"));
-    EXPECT_TRUE(readRaw(file).endsWith("\r\n\r\n[]\r\nk=in []\r\nk2=also\r\n"));
-    EXPECT_TRUE(readRaw(file).startsWith("k=before any group\r\n"));
+    EXPECT_TRUE(readAll(file).endsWith("\r\n\r\n[]\r\nk=in []\r\nk2=also\r\n"));
+    EXPECT_TRUE(readAll(file).startsWith("k=before any group\r\n"));
 
     // A backslash just before the closing quote is a backslash.
     struct Case { const char* key; const char* value; };

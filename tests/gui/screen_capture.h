@@ -1,8 +1,9 @@
 #pragma once
 // Screenshots of windows from a real X server for the docs (run under
 // xvfb-run with QT_QPA_PLATFORM=xcb and PELION_SHOT_DIR set; skipped otherwise).
+#include "common/program_run.h"
+
 #include <QImage>
-#include <QProcess>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -27,12 +28,12 @@ inline void capture(QWidget* window, const QString& name)
     const QRect r(QPoint(qRound(g.x() * ratio), qRound(g.y() * ratio)),
                   QSize(qRound(g.width() * ratio), qRound(g.height() * ratio)));
     const QString path = dir() + QLatin1Char('/') + name;
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-                  QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()), path});
-    ASSERT_TRUE(import.waitForFinished(20000));
-    ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+    const ProgramRun import = runExecutable(
+        QStringLiteral("import"),
+        {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+         QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()), path},
+        {}, 20000);
+    ASSERT_EQ(import.exitCode, 0) << import.err.toStdString();
     const QImage shot(path);
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), r.size());

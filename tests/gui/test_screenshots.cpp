@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "common/scripted_host.h"
 #include "common/test_env.h"
+#include "common/read_all.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -9,12 +10,6 @@
 #include <cerrno>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeAll(const QString& path, const QByteArray& bytes)
 {

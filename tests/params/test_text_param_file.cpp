@@ -4,6 +4,7 @@
 
 #include "common/scripted_host.h"
 #include "common/test_env.h"
+#include "common/read_all.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -19,12 +20,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeAll(const QString& path, const QByteArray& bytes)
 {
