@@ -27,6 +27,8 @@ struct Case {
     const char* name;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class DialogsSim : public testing::TestWithParam<Case> {};
 
 }  // namespace
