@@ -7,7 +7,8 @@ build=${1:-build/default}
 mkdir -p docs
 PELION_SHOT_DIR=$PWD/docs QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x960x24" "$build/bin/gui_test_screenshots"
-ls -l docs/*.png
+PELION_SHOT_DIR=$PWD/docs QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x960x24" "$build/bin/gui_test_dialog_screenshots"
 PELION_SHOT_DIR=$PWD/docs QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1024x700x24" "$build/bin/gui_test_datalog_screenshots"
-ls -l docs/datalog_*.png
+ls -l docs/*.png

@@ -7,6 +7,9 @@
 #include "datalog/datalog_par_dialog.h"
 #include "datalog/translate_dialog.h"
 #include "meter/meter_log_adapter.h"
+#include "dialogs/set_clock_dialog.h"
+#include "dialogs/sys_par_dialog.h"
+#include "dialogs/vol_set_dialog.h"
 
 DesktopShell::DesktopShell(const QString& startFolder)
     : m_previousHost(&host()), m_app(startFolder), m_frame(m_app), m_printer(&m_frame)
@@ -33,6 +36,9 @@ DesktopShell::DesktopShell(const QString& startFolder)
         CMeterLogAdapter logger(meter);
         CTranslate::run(&logger, &m_frame);
     });
+    m_app.setCommandDialog(cmd::SystemParams, [this](CMeter& meter) { CSysPar::run(&meter, &m_frame); });
+    m_app.setCommandDialog(cmd::SetClock, [this](CMeter& meter) { CSetClock::run(&meter, &m_frame); });
+    m_app.setCommandDialog(cmd::SetVolume, [this](CMeter& meter) { CVolSet::run(&meter, &m_frame); });
 }
 
 DesktopShell::~DesktopShell()

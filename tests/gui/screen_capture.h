@@ -1,35 +1,33 @@
 #pragma once
-// Screenshots from a real X server for docs/: tools/screenshots.sh runs the
-// screenshot suites under xvfb-run with PELION_SHOT_DIR set; elsewhere they skip.
+// Screenshots of windows from a real X server for the docs (run under
+// xvfb-run with QT_QPA_PLATFORM=xcb and PELION_SHOT_DIR set; skipped otherwise).
 #include "common/program_run.h"
 
 #include <QImage>
-#include <QString>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace shots {
 
-inline QString folder() { return qEnvironmentVariable("PELION_SHOT_DIR"); }
+inline QString dir() { return qEnvironmentVariable("PELION_SHOT_DIR"); }
 
-// True when no screenshots are to be taken here.
-inline bool unavailable()
+inline bool wanted()
 {
-    return folder().isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") != QStringLiteral("xcb");
+    return !dir().isEmpty() && qEnvironmentVariable("QT_QPA_PLATFORM") == QStringLiteral("xcb");
 }
 
-// The screen area of a window, captured by ImageMagick from the X server;
-// the window's geometry scaled to the screen's pixels (QT_SCALE_FACTOR).
+// The screen area of a window, captured by ImageMagick from the X server.
 inline void capture(QWidget* window, const QString& name)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QTest::qWait(300);
-    const qreal scale = window->devicePixelRatioF();
+    // The X server counts device pixels (QT_SCALE_FACTOR=2 doubles them).
+    const qreal ratio = window->devicePixelRatioF();
     const QRect g = window->frameGeometry();
-    const QRect r(QPoint(qRound(g.x() * scale), qRound(g.y() * scale)),
-                  QSize(qRound(g.width() * scale), qRound(g.height() * scale)));
-    const QString path = folder() + QLatin1Char('/') + name;
+    const QRect r(QPoint(qRound(g.x() * ratio), qRound(g.y() * ratio)),
+                  QSize(qRound(g.width() * ratio), qRound(g.height() * ratio)));
+    const QString path = dir() + QLatin1Char('/') + name;
     const ProgramRun import = runExecutable(
         QStringLiteral("import"),
         {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),

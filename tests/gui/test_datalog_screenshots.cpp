@@ -27,7 +27,7 @@ using shots::capture;
 
 TEST(DatalogScreenshots, TheFourDialogs)
 {
-    if (shots::unavailable())
+    if (!shots::wanted())
         GTEST_SKIP() << "set PELION_SHOT_DIR and run under xvfb-run with QT_QPA_PLATFORM=xcb";
     ScriptedHost host;
     const QString start = testenv::freshDir(QStringLiteral("start"));

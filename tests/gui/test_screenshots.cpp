@@ -2,27 +2,26 @@
 // taken from a real X server (tools/screenshots.sh runs this under
 // xvfb-run with PELION_SHOT_DIR set). Skipped in ordinary runs.
 #include "shell_fixture.h"
-
-#include "link/connect_dialog.h"
 #include "screen_capture.h"
 
+#include "link/connect_dialog.h"
+
 #include <QFileInfo>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
-using shots::capture;
-
 TEST(Screenshots, MainWindowAndConnectionDialog)
 {
-    if (shots::unavailable())
+    if (!shots::wanted())
         GTEST_SKIP() << "set PELION_SHOT_DIR and run under xvfb-run with QT_QPA_PLATFORM=xcb";
     Shell s;
     s.willChooseModel(2);
     s.trigger(cmd::ChangeModel);
-    capture(s.frame.get(), QStringLiteral("main_window.png"));
+    shots::capture(s.frame.get(), QStringLiteral("main_window.png"));
 
     // The Operate menu open over the window.
     QMenu* operate = nullptr;
@@ -32,7 +31,7 @@ TEST(Screenshots, MainWindowAndConnectionDialog)
     ASSERT_NE(operate, nullptr);
     s.frame->menuBar()->setActiveAction(operate->menuAction());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(operate));
-    capture(s.frame.get(), QStringLiteral("main_window_menu.png"));
+    shots::capture(s.frame.get(), QStringLiteral("main_window_menu.png"));
     operate->close();
 
     // The dialog as a 2930's Connect opens it, switched to TCP/IP.
@@ -44,5 +43,5 @@ TEST(Screenshots, MainWindowAndConnectionDialog)
     CConnect dialog(given, s.settings(), s.frame.get());
     dialog.show();
     gui::child<QRadioButton>(&dialog, "tcpip")->click();
-    capture(&dialog, QStringLiteral("connection_dialog.png"));
+    shots::capture(&dialog, QStringLiteral("connection_dialog.png"));
 }
