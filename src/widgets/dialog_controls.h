@@ -6,18 +6,18 @@
 #include <QRadioButton>
 #include <QString>
 
-inline QPushButton* DialogButton(const QString& text, const char* name, QWidget* parent)
+inline QPushButton* DialogButton(const QString& text, const QString& name, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
+    b->setObjectName(name);
     b->setAutoDefault(false);
     return b;
 }
 
-inline QRadioButton* DialogRadio(const QString& text, const char* name, QWidget* parent)
+inline QRadioButton* DialogRadio(const QString& text, const QString& name, QWidget* parent)
 {
     auto* r = new QRadioButton(text, parent);
-    r->setObjectName(QString::fromLatin1(name));
+    r->setObjectName(name);
     return r;
 }
 
