@@ -2,8 +2,10 @@
 #include "base/file_utils.h"
 #include "base/inistore.h"
 #include "app/meter_factory.h"
+#include "app/meter_snapshot.h"
 #include "link/comm_center.h"
 #include "meter/meter.h"
+#include "params/text_param_file.h"
 #include "platform/host.h"
 
 #include <QDir>
@@ -386,13 +388,22 @@ void CPelion32App::transmit()
     if (host().askYesNo(QStringLiteral("Sending parameters will erase the current parameters.\n\nDo you wish to continue"))) {
         if (!m_meter->parametersValid())
             load();
-        if (m_meter && m_meter->parametersValid()) {
+        if (m_meter && m_meter->parametersValid() && sendNonNumbersConfirmed()) {
             if (!m_meter->SendAll())
                 host().message(QStringLiteral("Parameter upload failed"));
             m_meter->ResumeMeter();
         }
     }
     SetStatusText(QStringLiteral("Ready...."));
+}
+
+bool CPelion32App::sendNonNumbersConfirmed()
+{
+    // A NaN or an infinity would become the meter's parameter as it is.
+    const QStringList keys = NonFiniteValueKeys(MeterParameters(*m_meter));
+    return keys.isEmpty()
+           || host().askYesNo(QStringLiteral("These parameters hold no number:\n%1\n\nDo you wish to send them anyway?")
+                                  .arg(keys.join(QLatin1Char('\n'))));
 }
 
 void CPelion32App::getVersion()

@@ -1,19 +1,20 @@
 #include "params/ini_reader.h"
 
+#include "base/regular_file.h"
+
 #include <QFile>
 #include <QSet>
 #include <charconv>
 #include <limits>
 
 namespace {
-constexpr int kFloatChars = 19;
 constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 }
 
 bool IniReader::loadFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return false;
     // A parameter file is a few kilobytes; anything far larger (or a device
     // that never ends) is not one.
@@ -116,8 +117,12 @@ int32_t IniReader::leadingInt(const QByteArray& text)
 float IniReader::readFloat(const QByteArray& group, const QByteArray& key, const char* defaultText) const
 {
     const std::optional<QByteArray> v = value(group, key);
-    const QByteArray text = v ? v->left(kFloatChars) : QByteArray(defaultText).left(kFloatChars);
-    const double d = leadingDouble(text);
+    return floatOf(v ? *v : QByteArray(defaultText));
+}
+
+float IniReader::floatOf(const QByteArray& value)
+{
+    const double d = leadingDouble(value.left(kFloatChars));
     // Beyond the range of a single the conversion would be undefined.
     if (d > std::numeric_limits<float>::max())
         return std::numeric_limits<float>::infinity();

@@ -61,9 +61,13 @@ QString valueText(uint32_t w, T type)
 
 class Collector {
 public:
+    explicit Collector(FloatRule rule) : m_rule(rule) {}
+
     void compare(const QString& label, uint32_t a, uint32_t b, T type)
     {
-        const bool differ = type == T::F ? std::bit_cast<float>(a) != std::bit_cast<float>(b) : a != b;
+        bool differ = a != b;
+        if (type == T::F && !(a == b && m_rule == FloatRule::SameBitsEqual))
+            differ = std::bit_cast<float>(a) != std::bit_cast<float>(b);
         if (differ)
             m_list.append({label, valueText(a, type), valueText(b, type)});
     }
@@ -90,14 +94,15 @@ public:
     QList<ParamDifference> take() { return std::move(m_list); }
 
 private:
+    FloatRule m_rule;
     QList<ParamDifference> m_list;
 };
 
 } // namespace
 
-QList<ParamDifference> compareParameters(const ParameterSet& left, const ParameterSet& right)
+QList<ParamDifference> compareParameters(const ParameterSet& left, const ParameterSet& right, FloatRule rule)
 {
-    Collector c;
+    Collector c(rule);
     const auto a = std::bit_cast<Words<SystemParams>>(left.system());
     const auto b = std::bit_cast<Words<SystemParams>>(right.system());
     for (const Field& f : kSystem) {

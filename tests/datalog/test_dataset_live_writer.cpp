@@ -245,9 +245,10 @@ TEST_F(LiveWriter, AFileThatCannotBeOpenedStopsThePoll)
     setMasks(m, 0, 0x1, 0);
     ASSERT_TRUE(QDir().mkpath(dir + "/" + prefix + " V.csv"));  // a folder where V belongs
     EXPECT_FALSE(m.AppendLiveRecord(dir, prefix));
-    // The files before V keep their line, the ones after miss this poll.
-    EXPECT_EQ(fileLines(dir + "/" + prefix + " Q1.csv").size(), 1);
-    EXPECT_EQ(fileLines(dir + "/" + prefix + " T1.csv").size(), 1);
+    // The poll reaches none of its files: the ones before V lose the line
+    // they got (and, new this poll, go again), the ones after never get it.
+    EXPECT_FALSE(QFile::exists(dir + "/" + prefix + " Q1.csv"));
+    EXPECT_FALSE(QFile::exists(dir + "/" + prefix + " T1.csv"));
     EXPECT_FALSE(QFile::exists(dir + "/" + prefix + " E.csv"));
     EXPECT_FALSE(QFile::exists(dir + "/" + prefix + " S.csv"));
     EXPECT_FALSE(m.AppendLiveRecord(testenv::processDir() + "/no/such/folder", prefix));

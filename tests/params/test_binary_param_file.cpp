@@ -157,10 +157,12 @@ TEST(BinaryParamFile, TwoNineThirtyClampsAnUnknownPulseMode)
     const QString dir = testenv::freshDir();
     for (int32_t mode : {7, -1, 3}) {
         ParameterSet set(Family::F2930);
-        MeterInfo info = set.info();
-        info.ISMode = mode;
-        set.setInfo(info);
         ASSERT_TRUE(saveBinary(set, ModelCode::M2930, dir + "/m.acd"));
+        // The saver refuses a mode outside the choices, so the file is made by hand.
+        QByteArray bytes = readAll(dir + "/m.acd");
+        const int at = 4 + 2052 - 184 + int(offsetof(MeterInfo, ISMode));
+        qToLittleEndian<int32_t>(mode, bytes.data() + at);
+        writeAll(dir + "/m.acd", bytes);
         ParameterSet loaded(Family::F2930);
         ASSERT_TRUE(loadBinary(loaded, ModelCode::M2930, dir + "/m.acd"));
         EXPECT_EQ(loaded.info().ISMode, mode == 3 ? 3 : 0);

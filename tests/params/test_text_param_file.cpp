@@ -402,7 +402,7 @@ TEST(TextParamFile, FailuresReportFalseAndKeepThePreviousFile)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(host.messages(), QStringList{QStringLiteral("Error:%1 occurred writing line").arg(EFBIG)});
+    EXPECT_EQ(host.messages(), QStringList{QStringLiteral("Error:%1 occurred writing line\n%2").arg(EFBIG).arg(path)});
     EXPECT_EQ(readAll(path), QByteArray("old contents\r\n"));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"keep.cfg"});   // no temporary left behind
 }
