@@ -266,7 +266,8 @@ bool AppendRecordLines(const std::vector<AppendItem>& lines)
     AppendFailure failure;
     if (!AppendAllOrNone(lines, &failure)) {
         if (!failure.opening)
-            host().message(QStringLiteral("File System Error: Unable to write data record to file"));
+            host().message(QStringLiteral("File System Error: Unable to write data record to file\n%1")
+                               .arg(lines[size_t(failure.item)].path));
         return false;
     }
     PumpMessages();

@@ -322,7 +322,12 @@ bool AppendAllOrNone(const std::vector<AppendItem>& items, AppendFailure* failur
     for (size_t k = 0; k < done.size(); ++k) {
         int error = 0;
         // Some file systems report a failed write only when the file is closed.
-        if (!closeChecked(done[k].fd, error) && ok) {
+        bool closed = false;
+        if (injected(savefile_testing::Stage::Sync, error))
+            ::close(done[k].fd);
+        else
+            closed = closeChecked(done[k].fd, error);
+        if (!closed && ok) {
             ok = false;
             why = {error, qsizetype(k), false};
         }

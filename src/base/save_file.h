@@ -76,7 +76,7 @@ namespace savefile_testing {
 enum class Stage {
     Create,   // creating or opening a file for writing
     Write,    // one write
-    Sync,     // the sync before a rename (and the close after it)
+    Sync,     // the sync before a rename (and the close after it), the close of an append
 };
 struct Fault {
     Stage stage = Stage::Write;

@@ -14,6 +14,7 @@
 #include "params/param_file.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <climits>
 
 namespace {
@@ -119,11 +120,12 @@ int runRecord(QStringList args)
     if (const int rc = openDataSet(args, 2, o, rest); rc != ExitOk)
         return rc;
     CMeter& m = *o.meter;
-    const auto n = parseInteger(rest[0], 1, LLONG_MAX);
+    static const QRegularExpression digits(QStringLiteral("^\\s*\\+?0*[1-9][0-9]*\\s*$"));
+    const auto n = parseInteger(rest[0], 1, kLastReadable);
+    if (!n && digits.match(rest[0]).hasMatch())   // a whole number, only too large
+        return usageError(kVerb, QStringLiteral("the record number must be 1 to %1").arg(kLastReadable));
     if (!n)
         return usageError(kVerb, QStringLiteral("the record number must be a whole number of at least 1"));
-    if (*n > kLastReadable)
-        return usageError(kVerb, QStringLiteral("the record number must be 1 to %1").arg(kLastReadable));
     long long section = 1;
     if (sectionText) {
         const auto s = parseInteger(*sectionText, 1, m.sectionCount());

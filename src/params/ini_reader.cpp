@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSet>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -123,12 +124,17 @@ float IniReader::readFloat(const QByteArray& group, const QByteArray& key, const
 float IniReader::floatOf(const QByteArray& value)
 {
     const double d = leadingDouble(value.left(kFloatChars));
-    // Beyond the range of a single the conversion would be undefined.
-    if (d > std::numeric_limits<float>::max())
-        return std::numeric_limits<float>::infinity();
-    if (d < -std::numeric_limits<float>::max())
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(d);
+    // Beyond the range of a single the conversion would be undefined. What
+    // rounds to the largest single is that single ("3.4028235e+38"); from
+    // half a step above it on it is infinite.
+    constexpr double largest = std::numeric_limits<float>::max();
+    constexpr double overflow = 3.4028235677973366e+38;   // 2^128 - 2^103
+    const float sign = d < 0 ? -1.0f : 1.0f;
+    if (std::fabs(d) >= overflow)
+        return sign * std::numeric_limits<float>::infinity();
+    if (std::fabs(d) > largest)
+        return sign * std::numeric_limits<float>::max();
+    return static_cast<float>(d);   // NaN stays NaN
 }
 
 int32_t IniReader::readInt(const QByteArray& group, const QByteArray& key, int32_t defaultValue) const

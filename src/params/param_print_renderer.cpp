@@ -92,7 +92,7 @@ bool printParametersToPdf(const QString& pdfPath, const ParameterSet& set, Model
     // every other file, so a full disk cannot pass for a printed file.
     SaveFile file(pdfPath);
     if (!file.open()) {
-        host().message(QStringLiteral("Not able to connect to printer"));
+        host().message(QStringLiteral("Error code %1 encountered opening file\n%2").arg(file.error()).arg(pdfPath));
         return false;
     }
     QPrinter printer(QPrinter::HighResolution);

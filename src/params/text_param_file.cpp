@@ -391,22 +391,29 @@ void readPlus(const IniReader& ini, ParameterSet& set)
 
 QString FloatValueText(float value, int decimals)
 {
+    // Qt's formatting drops the sign of a negative zero, and does not depend on the locale.
+    const auto format = [value](const char* conversion, int digits) {
+        QString text = QString::asprintf(conversion, digits, double(value));
+        if (value == 0.0f && std::signbit(value) && !text.startsWith(QLatin1Char('-')))
+            text.prepend(QLatin1Char('-'));
+        return text;
+    };
     const auto readsBack = [value](const QString& text) {
         return std::bit_cast<uint32_t>(IniReader::floatOf(text.toLatin1())) == std::bit_cast<uint32_t>(value);
     };
-    QString text = QString::asprintf("%.*f", decimals, double(value));
+    QString text = format("%.*f", decimals);
     if (!std::isfinite(value) || readsBack(text))
         return text;
     // More decimals while the reader still takes them all, then the exponent form.
     for (int more = decimals + 1; more <= 12; ++more) {
-        text = QString::asprintf("%.*f", more, double(value));
+        text = format("%.*f", more);
         if (text.size() > IniReader::kFloatChars)
             break;
         if (readsBack(text))
             return text;
     }
     for (int digits = 6;; ++digits) {
-        text = QString::asprintf("%.*g", digits, double(value));
+        text = format("%.*g", digits);
         if (digits >= 9 || readsBack(text))   // nine significant digits tell every float apart
             return text;
     }
@@ -505,8 +512,10 @@ bool writeTextFile(const ParameterSet& set, ModelCode model, const QString& path
 {
     const QList<QByteArray> lines = textFileLines(set, model);
     SaveFile file(path);
-    if (!file.open())
+    if (!file.open()) {
+        host().message(QStringLiteral("Error code %1 encountered opening file\n%2").arg(file.error()).arg(path));
         return false;
+    }
     for (const QByteArray& line : lines) {
         if (!file.write(line))
             break;

@@ -8,9 +8,11 @@
 // for leaves its field as it was.
 //
 //   writeTextFile(set, model, path)  true once the whole file is in place. The
-//       text goes to a temporary file beside the target, which replaces the
-//       target only when every line was written; a failed line shows
-//       "Error:<code> occurred writing line" and nothing is replaced.
+//       text goes to a temporary file beside the target (SaveFile), which
+//       replaces the target only when every line and the sync went through; a
+//       failed line or sync shows "Error:<code> occurred writing line\n<path>",
+//       a file that cannot be made "Error code <code> encountered opening
+//       file\n<path>", and nothing is replaced.
 //   readTextFile(set, model, path)   false (set unchanged) when the file cannot
 //       be opened or is not a regular file, and when it holds none of the
 //       groups of the model's variant: "not a parameter file\n<path>" (random

@@ -12,6 +12,8 @@
 #include "params/param_print_renderer.h"
 
 #include <QFile>
+#include <cmath>
+#include <limits>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -278,6 +280,37 @@ TEST_F(AppWithSim, TransmitWithoutParametersRunsLoadAndCancelSendsNothing)
     s.host.answerNo();
     s.trigger(cmd::Receive);
     EXPECT_FLOAT_EQ(flowScaling(s.app->meter()), 3.25f);
+}
+
+TEST_F(AppWithSim, TransmitNamesValuesThatAreNoNumberAndAsksFirst)
+{
+    startSim(QStringLiteral("2930"));
+    Shell s;
+    connectShell(s, sim, 2);
+    s.host.answerNo();
+    s.trigger(cmd::Receive);
+    const float before = flowScaling(s.app->meter());
+    const QString acd = write2930Acd(testenv::freshDir(QStringLiteral("nan")) + QStringLiteral("/nan.acd"),
+                                     std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE(s.app->meter()->LoadBinary(acd, 0));
+    const QStringList questions{"Sending parameters will erase the current parameters.\n\nDo you wish to continue",
+                                "These parameters hold no number:\n[System1] FlowScaling\n\nDo you wish to send them anyway?"};
+    for (bool send : {false, true}) {
+        SCOPED_TRACE(send);
+        s.host.clear();
+        s.host.answerYes();
+        s.host.answer(send);
+        s.trigger(cmd::Transmit);
+        EXPECT_EQ(s.host.questions(), questions);
+        EXPECT_TRUE(s.host.messages().isEmpty()) << s.host.messages().join('|').toStdString();
+        // What the meter holds now.
+        s.host.answerNo();
+        s.trigger(cmd::Receive);
+        EXPECT_EQ(std::isnan(flowScaling(s.app->meter())), send);
+        if (!send)
+            EXPECT_EQ(flowScaling(s.app->meter()), before);
+        ASSERT_TRUE(s.app->meter()->LoadBinary(acd, 0));
+    }
 }
 
 TEST_F(AppWithSim, FirmwareVersionAndDifferences)

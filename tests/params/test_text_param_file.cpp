@@ -378,6 +378,9 @@ TEST(TextParamFile, FailuresReportFalseAndKeepThePreviousFile)
     // Nothing can be created in a folder that does not exist.
     EXPECT_FALSE(writeTextFile(set, ModelCode::M3640, dir + "/missing/x.cfg"));
     EXPECT_FALSE(QFile::exists(dir + "/missing/x.cfg"));
+    EXPECT_EQ(host.messages(),
+              QStringList{QStringLiteral("Error code %1 encountered opening file\n%2").arg(ENOENT).arg(dir + "/missing/x.cfg")});
+    host.clear();
 
     // A file that cannot be opened is not read as defaults.
     ParameterSet target(Family::F2930);
