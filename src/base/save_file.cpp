@@ -155,13 +155,7 @@ bool SaveFile::fail(int error)
 {
     if (m_error == 0)
         m_error = error != 0 ? error : EIO;
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_direct && !m_temp.isEmpty())
-        ::unlink(m_temp.constData());
-    m_temp.clear();
+    cancel();
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "base/save_file.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
+#include "common/test_files.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -22,26 +23,10 @@
 
 namespace {
 
+using namespace testfiles;
+
 using savefile_testing::Fault;
 using savefile_testing::Stage;
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QStringList entries(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 struct FaultGuard {
     explicit FaultGuard(const Fault& f) { savefile_testing::injectFault(f); }

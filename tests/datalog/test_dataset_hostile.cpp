@@ -4,6 +4,7 @@
 #include "base/save_file.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
+#include "common/test_files.h"
 #include "datalog/bin_record.h"
 #include "datalog/data_set.h"
 #include "datalog/data_set_session.h"
@@ -20,31 +21,13 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using namespace testfiles;
 
 QByteArray lines(int count, const char* fields)
 {
     QByteArray out;
     for (int n = 1; n <= count; ++n)
         out += QStringLiteral("03/15/2024 10:%1:00,%2\r\n").arg(n % 60, 2, 10, QLatin1Char('0')).arg(fields).toUtf8();
-    return out;
-}
-
-QStringList fileLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (!line.isEmpty())
-            out << QString::fromUtf8(line);
     return out;
 }
 
@@ -96,7 +79,7 @@ TEST_F(DataSetHostile, EveryRecordTheCountGivesIsReadAndNoOther)
         SCOPED_TRACE(c.what);
         QDir(dir).removeRecursively();
         for (const auto& [name, bytes] : c.files)
-            writeFile(file(name), bytes);
+            writeAll(file(name), bytes);
         ASSERT_EQ(open(), c.records);
         for (int n = 1; n <= c.records; ++n) {
             if (n > 3 && n < c.records - 1)
@@ -117,9 +100,9 @@ TEST_F(DataSetHostile, PipesDevicesAndLinksOutOfTheFolderAreNotRead)
 {
     const QString p = "03152024";
     const QString outside = testenv::freshDir("outside");
-    writeFile(outside + "/elsewhere.csv", lines(3, "77,77"));
+    writeAll(outside + "/elsewhere.csv", lines(3, "77,77"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(file(p + " E.csv")).constData(), 0600), 0);   // first in name order
-    writeFile(file(p + " Q1.csv"), lines(3, "1.5,2.5"));
+    writeAll(file(p + " Q1.csv"), lines(3, "1.5,2.5"));
     ASSERT_TRUE(QFile::link(outside + "/elsewhere.csv", file(p + " T1.csv")));
     ASSERT_TRUE(QFile::link("/etc/passwd", file(p + " V.csv")));
     ASSERT_TRUE(QFile::link("/dev/zero", file(p + " S.csv")));
@@ -145,13 +128,13 @@ TEST_F(DataSetHostile, PipesDevicesAndLinksOutOfTheFolderAreNotRead)
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
     ASSERT_TRUE(QFile::link("/dev/zero", file("a.bin")));
-    writeFile(outside + "/log.bin", QByteArray(3 * BinRecordBytes, '\0'));
+    writeAll(outside + "/log.bin", QByteArray(3 * BinRecordBytes, '\0'));
     ASSERT_TRUE(QFile::link(outside + "/log.bin", file("b.bin")));
     EXPECT_EQ(open(DataSetKind::Binary), 0);
     uint8_t bytes[BinRecordBytes];
     EXPECT_FALSE(ReadFileBytes(file("a.bin"), bytes, BinRecordBytes, 0));
     EXPECT_FALSE(m2930.OpenBinSeries(dir));
-    writeFile(file("c.bin"), QByteArray(2 * BinRecordBytes, '\0'));
+    writeAll(file("c.bin"), QByteArray(2 * BinRecordBytes, '\0'));
     EXPECT_EQ(open(DataSetKind::Binary), 2);
     EXPECT_EQ(m2930.filePrefix(), "c.bin");
 }

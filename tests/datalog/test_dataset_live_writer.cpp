@@ -2,6 +2,7 @@
 // written so reads back with its values and status.
 #include "common/scripted_host.h"
 #include "common/test_env.h"
+#include "common/test_files.h"
 #include "datalog/data_set.h"
 #include "datalog/time_stamp.h"
 #include "link/comm_center.h"
@@ -14,17 +15,7 @@
 
 namespace {
 
-QStringList fileLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (!line.isEmpty())
-            out << QString::fromUtf8(line);
-    return out;
-}
+using testfiles::fileLines;
 
 void setMasks(CMeter& m, int section, int32_t paths, int32_t levels)
 {

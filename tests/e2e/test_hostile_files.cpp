@@ -10,6 +10,7 @@
 #include "common/scripted_host.h"
 #include "common/sim_process.h"
 #include "common/test_env.h"
+#include "common/test_files.h"
 #include "params/binary_param_file.h"
 #include "params/param_compare.h"
 #include "params/param_file.h"
@@ -32,26 +33,10 @@
 
 namespace {
 
+using namespace testfiles;
+
 using savefile_testing::Fault;
 using savefile_testing::Stage;
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QStringList entries(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 // pelion with stdout going to a file of our choice (e.g. /dev/full).
 ProgramRun pelionTo(const QStringList& args, const QString& stdoutFile, const QString& workDir = {})

@@ -10,6 +10,7 @@
 
 #include "common/scripted_host.h"
 #include "common/test_env.h"
+#include "common/test_files.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <random>
 
 namespace {
+
+using namespace testfiles;
 
 const ModelCode kModels[] = {ModelCode::M3640, ModelCode::M2930, ModelCode::M2930Plus};
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -57,13 +60,6 @@ std::string differingWords(const ParameterSet& a, const ParameterSet& b)
                        .toStdString();
     }
     return out;
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 }  // namespace
