@@ -401,9 +401,13 @@ bool CPelion32App::sendNonNumbersConfirmed()
 {
     // A NaN or an infinity would become the meter's parameter as it is.
     const QStringList keys = NonFiniteValueKeys(MeterParameters(*m_meter));
-    return keys.isEmpty()
-           || host().askYesNo(QStringLiteral("These parameters hold no number:\n%1\n\nDo you wish to send them anyway?")
-                                  .arg(keys.join(QLatin1Char('\n'))));
+    if (keys.isEmpty())
+        return true;
+    constexpr qsizetype kShown = 12;   // the box stays on the screen
+    QString list = keys.mid(0, kShown).join(QLatin1Char('\n'));
+    if (keys.size() > kShown)
+        list += QStringLiteral("\n... and %1 more").arg(keys.size() - kShown);
+    return host().askYesNo(QStringLiteral("These parameters hold no number:\n%1\n\nDo you wish to send them anyway?").arg(list));
 }
 
 void CPelion32App::getVersion()

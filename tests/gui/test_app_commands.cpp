@@ -99,6 +99,26 @@ TEST(AppCommands, LoadBinaryFileWritesItsTextCopyIntoTheStartFolder)
     EXPECT_EQ(s.frame->windowTitle(), QStringLiteral("Pelion 2930 Flowmeter Interface - plant"));
 }
 
+TEST(AppCommands, LoadRefusesTextThatIsNotAParameterFile)
+{
+    Shell s;
+    const QString acd = write2930Acd(testenv::freshDir(QStringLiteral("good")) + QStringLiteral("/good.acd"), 2.5f);
+    s.willChooseModel(2);
+    s.host.queueOpenFile(acd);
+    s.trigger(cmd::Load);
+    ASSERT_FLOAT_EQ(flowScaling(s.app->meter()), 2.5f);
+    const QString bad = s.start + QStringLiteral("/random.cfg");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x01\x9c\xffnot an ini at all\0\0\x7f", 22));
+    f.close();
+    s.host.clear();
+    s.host.queueOpenFile(bad);
+    s.trigger(cmd::Load);
+    EXPECT_EQ(s.host.messages(), (QStringList{"not a parameter file\n" + bad, "Unable to read flowmeter parameter file"}));
+    EXPECT_FLOAT_EQ(flowScaling(s.app->meter()), 2.5f);   // nothing became its default
+}
+
 TEST(AppCommands, LoadRefusesOtherNamesAndUnreadableFiles)
 {
     Shell s;
