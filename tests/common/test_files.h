@@ -1,12 +1,14 @@
 #pragma once
-// Small file helpers of the tests: whole contents in and out, the lines of a
-// series file, a folder's entries.
+// Small file helpers of the tests beside readAll (read_all.h): whole contents
+// out, the lines of a series file, a folder's entries.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <gtest/gtest.h>
+
+#include "common/read_all.h"
 
 namespace testfiles {
 
@@ -17,13 +19,6 @@ inline void writeAll(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
-}
-
-// "<missing>" for a file that cannot be read, so a missing file never equals content.
-inline QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // The non-empty lines (with their CR, when written with one).

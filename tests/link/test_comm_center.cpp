@@ -2,6 +2,7 @@
 #include "link/comm.h"
 #include "link/comm_center.h"
 #include "common/fake_link.h"
+#include "common/manual_clock.h"
 #include "platform/tick_clock.h"
 
 #include "common/scripted_host.h"
@@ -15,15 +16,12 @@ namespace {
 
 class CommCenter : public ::testing::Test {
 protected:
-    void SetUp() override { setTickSource(&clock); }
-    void TearDown() override { setTickSource(nullptr); }
-
     int addSerial(int32_t kind, int32_t port, int32_t meterId = 1)
     {
         return center.AddLink(0, kind, port, 9600, 0, kind == LinkRs485 ? 1 : 0, 502, meterId);
     }
 
-    ManualTickSource clock;
+    ManualClock clock;
     ScriptedHost host;
     FakeLink peer;
     CCommCenter center;

@@ -4,6 +4,7 @@
 #include "meter/c2930mb.h"
 
 #include "common/scripted_host.h"
+#include "common/manual_clock.h"
 #include "common/test_env.h"
 #include "link/comm_center.h"
 #include "meter/test_2930_server.h"
@@ -17,12 +18,7 @@ namespace {
 
 class Meter2930 : public ::testing::Test {
 protected:
-    void SetUp() override { setTickSource(&clock); }
-    void TearDown() override
-    {
-        meter.Disconnect();
-        setTickSource(nullptr);
-    }
+    void TearDown() override { meter.Disconnect(); }
 
     static ConnectionChoice choice(int protocol, int meterId = 1)
     {
@@ -48,7 +44,7 @@ protected:
             server.setValue(server.holding, 2 * k + 1, uint32_t(k * 7 + 3));
     }
 
-    ManualTickSource clock;
+    ManualClock clock;
     ScriptedHost host;
     FakeLink peer;
     RegisterMeter server{peer};

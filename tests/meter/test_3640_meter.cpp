@@ -4,6 +4,7 @@
 #include "meter/c3640.h"
 
 #include "common/scripted_host.h"
+#include "common/manual_clock.h"
 #include "common/test_env.h"
 #include "params/binary_param_file.h"
 #include "params/param_printout.h"
@@ -23,12 +24,7 @@ using Fault = InProcess3640::Fault;
 
 class C3640Test : public ::testing::Test {
 protected:
-    void SetUp() override { setTickSource(&clock); }
-    void TearDown() override
-    {
-        meter.Disconnect();
-        setTickSource(nullptr);
-    }
+    void TearDown() override { meter.Disconnect(); }
 
     ConnectionChoice serialChoice(int32_t protocol = LinkRs232)
     {
@@ -67,7 +63,7 @@ protected:
         return {b.begin(), b.end()};
     }
 
-    ManualTickSource clock{5000};
+    ManualClock clock{5000};
     ScriptedHost ui;
     InProcess3640 peer;
     CCommCenter center;
