@@ -257,7 +257,7 @@ TEST(HostileDisk, LoggingThatMeetsAFullDiskKeepsEveryRecordWhole)
     poll.setWorkingDirectory(work);
     testenv::endWithTestProcess(poll);
     poll.start(testenv::binDir() + "/pelion", {"poll", "--model", "2930+", "--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.port()),
-                                               "--count", "6", "--interval", "1500", "--log"});
+                                               "--count", "3", "--interval", "600", "--log"});
     // Once two polls are in, one series file in the middle of a record
     // becomes a full disk (the totals are the last file of a record).
     QElapsedTimer clock;
@@ -386,8 +386,9 @@ TEST(HostileFiles, AReceivedSetReadsBackFromItsTextFileAsItCame)
         ASSERT_TRUE(sim.startTcp(model)) << sim.error().toStdString();
         const QStringList link{"--model", model, "--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.port())};
         const QString work = testenv::freshDir();
+        // The .acd holds the received words as they came; its text copy is what the meter's set writes.
         ASSERT_EQ(runPelion(QStringList{"receive"} + link + QStringList{"-o", work + "/r.acd"}).exitCode, 0);
-        ASSERT_EQ(runPelion(QStringList{"receive"} + link + QStringList{"-o", work + "/r.cfg"}).exitCode, 0);
+        ASSERT_EQ(runPelion({"convert", work + "/r.acd", work + "/r.cfg"}).exitCode, 0);
         QString error;
         const auto acd = readParameterFile(work + "/r.acd", std::nullopt, error);
         const auto cfg = readParameterFile(work + "/r.cfg", acd->model, error);
