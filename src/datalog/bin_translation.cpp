@@ -1,6 +1,7 @@
 #include "datalog/bin_translation.h"
 
 #include "base/file_utils.h"
+#include "base/regular_file.h"
 #include "datalog/bin_record.h"
 #include "datalog/data_set.h"
 #include "datalog/field_parser.h"
@@ -32,8 +33,10 @@ QString describe(int error) { return QString::fromLocal8Bit(std::strerror(error)
 
 class InputFile {
 public:
-    explicit InputFile(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)), m_error(m_fd < 0 ? errno : 0)
+    // Regular files only (a pipe would block the open); with `folder`, only
+    // one that lies inside it.
+    explicit InputFile(const QString& path, const QString& folder = {})
+        : m_fd(OpenRegularFile(path, folder)), m_error(m_fd < 0 ? errno : 0)
     {
     }
     ~InputFile()
@@ -198,12 +201,12 @@ void CBinTranslation::prepareAppend()
     for (const QString& name : files) {
         const QString path = m_destination + QLatin1Char('/') + name;
         if (!haveStart) {
-            if (const auto t = LastLineStartTime(path)) {
+            if (const auto t = LastLineStartTime(path, nullptr, m_destination)) {
                 m_startTime = *t;
                 haveStart = true;
             }
         }
-        InputFile file(path);
+        InputFile file(path, m_destination);
         if (!file.isOpen()) {
             host().message(describe(file.error()));
             host().message(QStringLiteral("Error %1 occurred while opening file\n\n%2").arg(file.error()).arg(path));

@@ -1,6 +1,7 @@
 #include "datalog/log_time.h"
 
 #include "base/file_utils.h"
+#include "base/regular_file.h"
 #include "platform/host.h"
 
 #include <QDateTime>
@@ -167,17 +168,18 @@ std::optional<int64_t> StartTimeOfStamp(const QString& stamp)
     return LocalCalendarTime(year, fields[0], fields[1], hour, fields[4], fields[5]);
 }
 
-std::optional<int64_t> LastLineStartTime(const QString& path, bool* readError)
+std::optional<int64_t> LastLineStartTime(const QString& path, bool* readError, const QString& folder)
 {
     if (readError)
         *readError = false;
-    QFile file(path);
+    QFile file;
     const auto failed = [&] {
         if (readError)
             *readError = true;
         return std::nullopt;
     };
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe or a link out of the data set under a series file's name is not read.
+    if (!OpenRegularFile(file, path, folder))
         return failed();
     const int64_t size = file.size();
     if (size > 1000 && !file.seek(size - 500))
@@ -209,7 +211,7 @@ DataSetStart DataSetStartTime(const QString& folder)
     if (file.endsWith(QStringLiteral("ifv"), Qt::CaseInsensitive))
         return result;
     bool readError = false;
-    const auto t = LastLineStartTime(file, &readError);
+    const auto t = LastLineStartTime(file, &readError, folder);
     if (readError)
         host().message(QStringLiteral("File System Error: Unable to find last saved record time stamp"));
     if (t) {

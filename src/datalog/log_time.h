@@ -54,8 +54,8 @@ struct DataSetStart {
 // shows "File System Error: Unable to find last saved record time stamp" and
 // gives NoStartTime; so does an ".ifv" file and a line without a stamp.
 DataSetStart DataSetStartTime(const QString& folder);
-// The same for one file.
-std::optional<int64_t> LastLineStartTime(const QString& file, bool* readError = nullptr);
+// The same for one file; with `folder`, only a regular file inside it is read.
+std::optional<int64_t> LastLineStartTime(const QString& file, bool* readError = nullptr, const QString& folder = {});
 
 // Blocks to fetch to cover the time since `start`: (now - start) divided by
 // (interval x records per block), plus one; at least 1. Without an interval

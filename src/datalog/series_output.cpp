@@ -1,5 +1,6 @@
 #include "datalog/series_output.h"
 
+#include "base/save_file.h"
 #include "datalog/data_set.h"
 #include "platform/file_error.h"
 #include "platform/host.h"
@@ -7,48 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 AppendResult AppendLines(const QString& path, const std::string& text)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return {AppendResult::OpenFailed, errno};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int e = errno;
-        ::close(fd);
-        return {AppendResult::OpenFailed, e};
-    }
-    const off_t before = st.st_size;
-    size_t done = 0;
-    int error = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += size_t(n);
-    }
-    if (error != 0)
-        (void)::ftruncate(fd, before);   // the block whole or not at all
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-        const int again = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
-        if (again >= 0) {
-            (void)::ftruncate(again, before);
-            ::close(again);
-        }
-    }
-    return error != 0 ? AppendResult{AppendResult::WriteFailed, error} : AppendResult{};
+    AppendFailure failure;
+    const std::vector<AppendItem> item = {{path, QByteArray::fromRawData(text.data(), qsizetype(text.size()))}};
+    if (AppendAllOrNone(item, &failure))
+        return {};
+    return {failure.opening ? AppendResult::OpenFailed : AppendResult::WriteFailed, failure.error};
 }
 
 void CSeriesFailures::note(const QString& path, const AppendResult& result)
@@ -74,13 +41,6 @@ void CSeriesFailures::clear()
 {
     m_failed.clear();
     m_unreported.clear();
-}
-
-bool IsSeriesFileName(const QString& name)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9]{8} (Q[1-5]|T[1-5]|V|P([1-9]|10)|S|L|E|ES|EP|EL|PS|LS)\\.csv$"));
-    return pattern.match(name).hasMatch();
 }
 
 namespace {
@@ -109,7 +69,7 @@ bool RemoveSeriesFiles(const QString& folder, QStringList& removed, QString& ref
     bool ok = true;
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name)) {
-        if (!IsSeriesFileName(name))
+        if (LeadingDigits(name).isEmpty() || !IsSeriesFileName(name, DataSetKind::Csv))
             continue;
         // QFile::remove on a link removes the link, never what it points to.
         if (QFile::remove(dir.filePath(name)))

@@ -15,9 +15,8 @@ struct AppendResult {
     enum Kind { Ok, OpenFailed, WriteFailed } kind = Ok;
     int error = 0;   // errno of the failure
 };
-// Opens `path` (created when missing, contents kept), appends `text` at its
-// end, flushes and closes. When the write or the flush fails the file is
-// truncated to the length it had, so a block is there whole or not at all.
+// Appends `text` to `path` (created when missing, contents kept) as one
+// record of AppendAllOrNone: a block is there whole or not at all.
 AppendResult AppendLines(const QString& path, const std::string& text);
 
 // Files that failed during one retrieval or translation.
@@ -37,11 +36,8 @@ private:
     QStringList m_unreported;
 };
 
-// True for the names of a data set's own series files: eight digits, a blank,
-// a series code (Q1-Q5, T1-T5, V, P1-P10, S, L, E, ES, EP, EL, PS, LS), ".csv".
-bool IsSeriesFileName(const QString& name);
-
-// Removes the series files (IsSeriesFileName) directly inside `folder` and
+// Removes the CSV series files (IsSeriesFileName of data_set.h, with a
+// prefix of at least one digit) directly inside `folder` and
 // nothing else: no other file, no sub-folder, and a link only as the link.
 // Refused, with `refusal` set and nothing removed, when the folder was given
 // with a ".." component or does not lie inside the data root. `removed` gets

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -436,6 +437,23 @@ TEST_F(Retrieval, AFileThatCannotBeOpenedIsReportedOnceAndTheOthersAreWritten)
     EXPECT_TRUE(failures[0].contains(folder + QStringLiteral("/03152024 Q1.csv")));
     EXPECT_EQ(r.failures().count(), 1);
     EXPECT_EQ(linesOf(folder + QStringLiteral("/03152024 Q2.csv")).size(), 20000);
+}
+
+TEST_F(Retrieval, APipeUnderASeriesFileNameNeitherBlocksNorTakesLines)
+{
+    standard(100, at(2024, 3, 15, 6, 0));
+    QDir().mkpath(folder);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/03152024 Q1.csv")).constData(), 0600), 0);
+    CLogRetrieval r(meter);
+    r.setAppend(true);
+    host.answerYes();   // no start time: collect all blocks
+    const auto steps = run(r);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(host.messages().value(0), QStringLiteral("File System Error: Unable to find last saved record time stamp"));
+    ASSERT_EQ(host.messages().size(), 2);
+    EXPECT_TRUE(host.messages()[1].startsWith(QStringLiteral("File System Error: Unable to write data record to file")));
+    EXPECT_TRUE(host.messages()[1].contains(folder + QStringLiteral("/03152024 Q1.csv")));
+    EXPECT_EQ(linesOf(folder + QStringLiteral("/03152024 Q2.csv")).size(), 100);
 }
 
 }  // namespace
