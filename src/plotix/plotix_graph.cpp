@@ -60,6 +60,99 @@ bool PlotixGraph::RemoveAllSeries()
     return true;
 }
 
+CSeries* PlotixGraph::SeriesAt(int position) const
+{
+    if (position < 0 || position >= SeriesCount())
+        return nullptr;
+    return m_series[static_cast<std::size_t>(position)].get();
+}
+
+void PlotixGraph::RetitleRealTime(CAxis& axis, double v)
+{
+    const std::string before = axis.m_pLabel->m_text;
+    axis.SetTimeLabel(v);
+    if (axis.m_pLabel->m_text != before)
+        PaintIntoImage(*axis.m_pLabel);
+}
+
+template <class PositionOf>
+bool PlotixGraph::appendBatch(PositionOf positionOf, const double* x, const double* y, int n, bool paintNow)
+{
+    auto axisIndex = [this](const CAxis* a) {
+        for (std::size_t i = 0; i < m_axes.size(); ++i)
+            if (m_axes[i].get() == a)
+                return static_cast<int>(i);
+        return -1;
+    };
+    // A run of single appends leaves each axis as the auto-scale after the
+    // last point on it found it: before that series dropped its oldest point.
+    int lastOnAxis[4] = {-1, -1, -1, -1};
+    bool all = true;
+    for (int i = 0; i < n; ++i) {
+        CSeries* s = SeriesAt(positionOf(i));
+        if (!s) {
+            all = false;
+            continue;
+        }
+        for (const CAxis* a : {s->m_pXAxis, s->m_pYAxis})
+            if (const int k = axisIndex(a); k >= 0)
+                lastOnAxis[k] = i;
+    }
+    std::vector<CSeries*> touched;
+    double lastTime[4] = {};
+    bool retitle[4] = {};
+    for (int i = 0; i < n; ++i) {
+        CSeries* s = SeriesAt(positionOf(i));
+        if (!s)
+            continue;
+        if (touched.empty() || touched.back() != s)
+            touched.push_back(s);
+        s->AppendQuiet(x[i], y[i]);
+        const int kx = axisIndex(s->m_pXAxis), ky = axisIndex(s->m_pYAxis);
+        if (kx >= 0 && lastOnAxis[kx] == i)
+            s->m_pXAxis->AutoScale();
+        if (ky >= 0 && lastOnAxis[ky] == i)
+            s->m_pYAxis->AutoScale();
+        if (!m_bHasRealTimeAxis)
+            continue;
+        s->DropOverCap();
+        // Only the last title of each axis survives the batch.
+        if (ky >= 0 && s->m_pYAxis->m_type == 3) {
+            lastTime[ky] = y[i];
+            retitle[ky] = true;
+        }
+        if (kx >= 0 && s->m_pXAxis->m_type == 3) {
+            lastTime[kx] = x[i];
+            retitle[kx] = true;
+        }
+    }
+    if (paintNow && !m_memDC.isNull() && !touched.empty()) {
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+        QPainter p(&m_memDC);
+        // In series order, as single appends paint them.
+        for (const auto& s : m_series)
+            if (std::binary_search(touched.begin(), touched.end(), s.get()))
+                s->Draw(&p);
+    }
+    for (int k = 0; k < 4; ++k)
+        if (retitle[k])
+            RetitleRealTime(*m_axes[static_cast<std::size_t>(k)], lastTime[k]);
+    return all;
+}
+
+bool PlotixGraph::AppendEach(const double* x, const double* y, int n, bool paintNow)
+{
+    return appendBatch([](int i) { return i; }, x, y, n, paintNow);
+}
+
+bool PlotixGraph::AppendRun(int position, const double* x, const double* y, int n, bool paintNow)
+{
+    if (!SeriesAt(position))
+        return false;
+    return appendBatch([position](int) { return position; }, x, y, n, paintNow);
+}
+
 void PlotixGraph::OnScrollRequested()
 {
     if (m_bHasRealTimeAxis) {

@@ -58,6 +58,18 @@ public:
     void RemoveSeries(short id);   // every series with that identifier
     bool RemoveAllSeries();        // false when there were none
     int SeriesCount() const { return static_cast<int>(m_series.size()); }
+    CSeries* SeriesAt(int position) const;  // null when out of range
+
+    // Point i goes to the series at position i (AddPoints, SetPts), or all
+    // points to the series at `position` (AddSeriesPoints, SetSeriesPoints).
+    // Points, ranges and scroll state end as a run of single appends leaves
+    // them; each axis is auto-scaled once, and painting (paintNow) happens
+    // in one pass at the end. Invalid positions are skipped; false when a
+    // point went nowhere.
+    bool AppendEach(const double* x, const double* y, int n, bool paintNow);
+    bool AppendRun(int position, const double* x, const double* y, int n, bool paintNow);
+    // A Real-Time axis's title shows the time of its newest point.
+    void RetitleRealTime(CAxis& axis, double v);
 
     // --- services for the elements
     void OnScrollRequested();
@@ -82,6 +94,8 @@ public:
     void MouseUp(PPoint p, bool shift, bool control);
 
 private:
+    template <class PositionOf>
+    bool appendBatch(PositionOf positionOf, const double* x, const double* y, int n, bool paintNow);
     void paintBackground(QPainter& p, const PRect& bounds);
     void paintFrame(QPainter& p);
 };

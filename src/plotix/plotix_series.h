@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <utility>
 #include <string>
 #include <vector>
@@ -16,29 +17,48 @@ namespace plotix {
 
 class CAxis;
 
-// Points in append order. Dropping the oldest point is O(1) amortised, which
-// keeps a capped live series cheap.
+// Points in append order, in blocks of 4096: appending never moves what is
+// stored (a long series grows without a copy and without twice its size in
+// spare room), and dropping the oldest point is O(1), which keeps a capped
+// live series cheap.
 class PointBuffer {
 public:
-    std::size_t size() const { return m_buf.size() - m_head; }
-    bool empty() const { return size() == 0; }
-    const DataPoint& operator[](std::size_t i) const { return m_buf[m_head + i]; }
-    DataPoint& operator[](std::size_t i) { return m_buf[m_head + i]; }
-    const DataPoint* data() const { return m_buf.data() + m_head; }
-    void push_back(DataPoint p) { m_buf.push_back(p); }
+    static constexpr std::size_t kBlockShift = 12;
+    static constexpr std::size_t kBlockSize = std::size_t(1) << kBlockShift;
+
+    std::size_t size() const { return m_end - m_head; }
+    bool empty() const { return m_end == m_head; }
+    const DataPoint& operator[](std::size_t i) const { return at(m_head + i); }
+    DataPoint& operator[](std::size_t i) { return at(m_head + i); }
+    const DataPoint& back() const { return at(m_end - 1); }
+    void push_back(DataPoint p);
     void pop_front();
-    void clear() { m_buf.clear(); m_head = 0; }
+    void clear();
     void assign(const double* x, const double* y, std::size_t n);
 
 private:
-    std::vector<DataPoint> m_buf;
-    std::size_t m_head = 0;
+    DataPoint& at(std::size_t j) const { return m_blocks[j >> kBlockShift][j & (kBlockSize - 1)]; }
+    std::vector<std::unique_ptr<DataPoint[]>> m_blocks;
+    std::size_t m_head = 0;  // in the first block
+    std::size_t m_end = 0;
 };
 
 // Range of the finite values of one coordinate.
 struct ValueRange {
     double lo = 0.0, hi = 0.0;
     bool valid = false;
+};
+
+// The extremes of the finite values of a coordinate and how often each
+// occurs, so that a value changed in place rarely needs a rescan.
+struct RunningExtremes {
+    double lo = 0.0, hi = 0.0;
+    std::size_t loCount = 0, hiCount = 0;
+    void add(double v);
+    // False when the only occurrence of an extreme went: a rescan is due.
+    bool remove(double v);
+    void clear() { *this = {}; }
+    ValueRange range() const { return loCount ? ValueRange{lo, hi, true} : ValueRange{}; }
 };
 
 // The extremes of values that arrive at the back and leave at the front,
@@ -96,6 +116,12 @@ public:
     bool m_sortedX = true;
     std::size_t m_nanY = 0;
 
+    // The parts of Append without its scaling, painting and cap: the graph's
+    // batches run those once per batch.
+    void AppendQuiet(double x, double y);
+    // Drops the oldest point when a Real-Time graph holds more than its cap.
+    void DropOverCap();
+
 protected:
     bool canPaint(QPainter* dc) const;
     void beginPaint(QPainter* dc) const;
@@ -105,10 +131,18 @@ protected:
 private:
     void recomputeRanges() const;
     void rescanShape();
+    // Whether point i breaks the order of x (not finite, or below its predecessor).
+    bool breaksOrder(std::size_t i) const;
+    void setBreaks(std::size_t breaks);
 
+    // Until a point leaves the front the extremes are running ones; after
+    // that a sliding window over what is left.
+    mutable RunningExtremes m_xRun, m_yRun;
     mutable WindowExtremes m_xExt, m_yExt;
+    mutable bool m_windowed = false;
     mutable std::uint64_t m_firstSeq = 0;  // sequence number of m_points[0]
     mutable bool m_rangesDirty = false;
+    std::size_t m_orderBreaks = 0;  // points for which breaksOrder holds
 };
 
 class CLineSeries : public CSeries {

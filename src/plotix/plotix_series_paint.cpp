@@ -74,9 +74,8 @@ void CLineSeries::buildPolyline(QPolygon& out) const
     if (!reduce) {
         out.resize(static_cast<qsizetype>(n));
         QPoint* dst = out.data();
-        const DataPoint* src = m_points.data();
         for (std::size_t i = 0; i < n; ++i)
-            dst[i] = pixel(src[i]);
+            dst[i] = pixel(m_points[i]);
         return;
     }
     // A run of points in one pixel column becomes its first point, its two
@@ -108,7 +107,7 @@ void CLineSeries::buildPolyline(QPolygon& out) const
         // x never decreases: each column is one index range, found by
         // galloping search, and its extremes come from the raw values (the
         // mapping keeps their order), so most points are never mapped.
-        const DataPoint* pts = m_points.data();
+        const PointBuffer& pts = m_points;
         auto column = [&](std::size_t i) { return ax.FromOffset(mx.Offset(pts[i].x)); };
         const bool flipped = !m_pYAxis->m_bHorizontal;  // larger values sit higher
         std::size_t begin = 0;
