@@ -129,11 +129,15 @@ bool PlotixGraph::appendBatch(PositionOf positionOf, const double* x, const doub
     if (paintNow && !m_memDC.isNull() && !touched.empty()) {
         std::sort(touched.begin(), touched.end());
         touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-        QPainter p(&m_memDC);
+        QPainter p;
         // In series order, as single appends paint them.
-        for (const auto& s : m_series)
-            if (std::binary_search(touched.begin(), touched.end(), s.get()))
-                s->Draw(&p);
+        for (const auto& s : m_series) {
+            if (!std::binary_search(touched.begin(), touched.end(), s.get()))
+                continue;
+            if (!WholeImageDue() && !p.isActive())
+                p.begin(&m_memDC);
+            PaintNewPoints(*s, p.isActive() ? &p : nullptr);
+        }
     }
     for (int k = 0; k < 4; ++k)
         if (retitle[k])
@@ -184,10 +188,27 @@ void PlotixGraph::InvalidateLayout()
 
 void PlotixGraph::PaintIntoImage(CGraphObj& element)
 {
-    if (m_memDC.isNull())
-        return;  // the first full layout paints everything
+    if (m_memDC.isNull() || WholeImageDue())
+        return;  // the next paint paints everything
     QPainter p(&m_memDC);
     element.Draw(&p);
+}
+
+void PlotixGraph::PaintNewPoints(CSeries& series, QPainter* open)
+{
+    if (m_memDC.isNull())
+        return;  // the first full layout paints everything
+    if (WholeImageDue()) {
+        // Still mapped: the newest point may ask a Real-Time axis to scroll.
+        series.SkipNewPoints();
+        return;
+    }
+    if (open) {
+        series.Draw(open);
+        return;
+    }
+    QPainter p(&m_memDC);
+    series.Draw(&p);
 }
 
 // ---------------------------------------------------------------- zoom

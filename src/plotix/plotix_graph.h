@@ -78,6 +78,11 @@ public:
     void Invalidate();
     // Paints an element straight into the off-screen image, when there is one.
     void PaintIntoImage(CGraphObj& element);
+    // The new points of a series, the same way; while the whole image is
+    // due to be repainted anyway only their bookkeeping is done.
+    void PaintNewPoints(CSeries& series, QPainter* open = nullptr);
+    // The next paint repaints the whole image from the graph's state.
+    bool WholeImageDue() const { return !m_bLayoutValid || m_bRepaint || m_bScrollAxes; }
 
     // --- zoom
     void ZoomPush(const PRect& r);

@@ -266,7 +266,7 @@ void CSeries::Append(double x, double y, bool paintNow)
     m_pXAxis->AutoScale();
     m_pYAxis->AutoScale();
     if (paintNow && m_pCtrl)
-        m_pCtrl->PaintIntoImage(*this);
+        m_pCtrl->PaintNewPoints(*this);
     if (m_pCtrl && m_pCtrl->m_bHasRealTimeAxis) {
         DropOverCap();
         // The title shows whole seconds: points of one poll share its text,

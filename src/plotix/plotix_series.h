@@ -81,6 +81,9 @@ public:
 
     // Paints the points appended since the last call.
     void Draw(QPainter* dc) override = 0;
+    // What Draw does but the painting: the newest point is mapped (a
+    // Real-Time axis may be asked to scroll) and the points count as drawn.
+    virtual void SkipNewPoints() = 0;
     virtual void Append(double x, double y, bool paintNow);
     virtual void SetData(const double* x, const double* y, int n);
     virtual int SetX(int i, double v);
@@ -150,6 +153,7 @@ public:
     CLineSeries(PlotixGraph* ctrl, CAxis* xAxis, CAxis* yAxis) : CSeries(ctrl, 0, xAxis, yAxis) {}
 
     void Draw(QPainter* dc) override;
+    void SkipNewPoints() override;
     PSize GetMarkerSize() const override { return {9, m_penWidth}; }
     int DrawLegendEntry(QPainter* dc, int x, int y, int markerWidth, COLORREF textColor) override;
     void DrawAll(QPainter* dc) override;
@@ -181,6 +185,7 @@ public:
     CPointSeries(PlotixGraph* ctrl, CAxis* xAxis, CAxis* yAxis) : CSeries(ctrl, 1, xAxis, yAxis) {}
 
     void Draw(QPainter* dc) override;
+    void SkipNewPoints() override;
     PSize GetMarkerSize() const override { return {m_markerWidth, m_markerHeight}; }
     int DrawLegendEntry(QPainter* dc, int x, int y, int markerWidth, COLORREF textColor) override;
     void DrawAll(QPainter* dc) override;

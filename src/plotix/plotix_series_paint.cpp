@@ -198,6 +198,15 @@ void CLineSeries::Draw(QPainter* dc)
     endPaint(dc);
 }
 
+void CLineSeries::SkipNewPoints()
+{
+    const int count = static_cast<int>(m_points.size());
+    if (count < 2 || !m_bVisible || m_drawn >= count - 1)
+        return;
+    PixelOf(static_cast<std::size_t>(count - 1));
+    m_drawn = count - 1;
+}
+
 void CLineSeries::DrawAll(QPainter* dc)
 {
     if (m_points.size() < 2 || !canPaint(dc))
@@ -278,6 +287,15 @@ void CPointSeries::Draw(QPainter* dc)
     if (!canPaint(dc) || m_drawn >= count)
         return;
     drawMarkers(dc, std::max(0, m_drawn), count);
+    m_drawn = count;
+}
+
+void CPointSeries::SkipNewPoints()
+{
+    const int count = static_cast<int>(m_points.size());
+    if (!m_bVisible || m_drawn >= count)
+        return;
+    PixelOf(static_cast<std::size_t>(count - 1));
     m_drawn = count;
 }
 

@@ -1,0 +1,118 @@
+#pragma once
+// Whole series read once, front to back, for graphs of a data set:
+//
+//   CTextSeriesStream   the lines of a CSV or legacy series file, with the
+//                       time stamp (field 0) as an OLE date and chosen value
+//                       fields, as LineFields and OleDateOfTimeStamp read them
+//   CBinSeriesStream    the records of a 2930 binary log, with their time and
+//                       chosen series values, as ReadNextBinPoint gives them
+//
+// Both read large blocks and hand them over row by row; a caller reads block
+// after block (readBlock) and may do other work in between. Time stamps are
+// turned into dates by arithmetic; only days with a change of the local UTC
+// offset go through the date-time classes, so every date is the one the
+// line-by-line readers give.
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// One line or record.
+struct SeriesRow {
+    // Field 0 reads as a time stamp of a valid local time.
+    bool timeValid = false;
+    // Its OLE date (days since 1899-12-30, local), 0 when not valid.
+    double time = 0.0;
+    // One value per requested field or series, NoValue where there is none.
+    const float* values = nullptr;
+};
+
+// Local dates of time stamps, cached per day; the zone's transitions are
+// looked up once per day met.
+class COleDayCache {
+public:
+    // The OLE date of a local time, as oleDateFromDateTime(QDateTime(date,
+    // time)) gives it; nullopt when the fields make no valid date and time
+    // (or fall into a gap of the local clock).
+    std::optional<double> oleDate(int year, int month, int day, int hour, int minute, int second);
+
+private:
+    int m_year = 0, m_month = 0, m_day = 0;
+    int64_t m_days = 0;
+    bool m_irregular = false;  // the UTC offset changes near this day
+};
+
+// The OLE date of a time stamp in any form ParseTimeStamp reads; nullopt as
+// there. `text` is field 0 of a line as its bytes.
+std::optional<double> OleDateOfStampBytes(std::string_view text, COleDayCache& days);
+
+class CTextSeriesStream {
+public:
+    // Longest line kept; the rest of a longer line is passed over.
+    static constexpr int64_t kMaxLine = int64_t(1) << 20;
+    static constexpr int64_t kBlock = int64_t(1) << 20;
+
+    // `fields`: field numbers from 1.
+    CTextSeriesStream(const QString& path, std::vector<int> fields);
+    ~CTextSeriesStream();
+
+    // False when the file cannot be opened.
+    bool open();
+    // Reads one block and calls `row` for each line completed by it (the
+    // last line at the end of the file). False once the file is done, or
+    // when reading failed (failed()).
+    bool readBlock(const std::function<void(const SeriesRow&)>& row);
+    bool failed() const { return m_failed; }
+    int64_t position() const { return m_position; }
+    int64_t size() const { return m_size; }
+
+private:
+    void takeLine(std::string_view line, const std::function<void(const SeriesRow&)>& row);
+
+    QFile m_file;
+    std::vector<int> m_fields;
+    int m_lastField = 0;
+    std::vector<float> m_values;
+    std::vector<char> m_buffer;
+    std::size_t m_carry = 0;       // bytes of an unfinished line at the buffer's start
+    bool m_skipping = false;       // inside the part of a long line that is passed over
+    bool m_done = false;
+    bool m_failed = false;
+    int64_t m_position = 0;
+    int64_t m_size = 0;
+    COleDayCache m_days;
+};
+
+class CBinSeriesStream {
+public:
+    static constexpr int kRecordsPerBlock = 2048;
+
+    // `series`: series indices as BinSeriesValue takes them.
+    CBinSeriesStream(const QString& path, std::vector<int> series);
+    ~CBinSeriesStream();
+
+    bool open();
+    // One block of whole records; a part record at the end is ignored.
+    bool readBlock(const std::function<void(const SeriesRow&)>& row);
+    bool failed() const { return m_failed; }
+    int64_t position() const { return m_position; }
+    int64_t size() const { return m_size; }
+    // Error text of a failed open or read, as the file classes give it.
+    QString errorString() const { return m_file.errorString(); }
+    int errorCode() const { return int(m_file.error()); }
+
+private:
+    QFile m_file;
+    std::vector<int> m_series;
+    std::vector<float> m_values;
+    std::vector<char> m_buffer;
+    bool m_done = false;
+    bool m_failed = false;
+    int64_t m_position = 0;
+    int64_t m_size = 0;
+    COleDayCache m_days;
+};
