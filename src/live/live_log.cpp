@@ -49,6 +49,9 @@ bool CLiveLog::append(CMeter& meter)
 
 QString CLiveLog::statusText() const
 {
+    if (m_owner == Owner::Graph)
+        return m_on ? QStringLiteral("Data is being logged to folder:") + FileNameOf(m_folder)
+                    : QStringLiteral("Data is not being logged");
     return m_on ? QStringLiteral(" Data is being logged to folder: ") + FileNameOf(m_folder)
                 : QStringLiteral("  Data is not being logged");
 }

@@ -34,7 +34,9 @@ public:
     bool isOn() const { return m_on; }
     const QString& folder() const { return m_folder; }
     const QString& prefix() const { return m_prefix; }
-    // " Data is being logged to folder: Data-3" or "  Data is not being logged".
+    // The status line: " Data is being logged to folder: Data-3" or
+    // "  Data is not being logged"; the graph's "Data is being logged to
+    // folder:Data-3" or "Data is not being logged".
     QString statusText() const;
 
     // The first "<root>/Data-<n>" (n = 1, 2, ...) that does not exist yet.

@@ -1,11 +1,8 @@
 #include "live/path_vars_window.h"
 
-#include "base/file_utils.h"
 #include "datalog/time_stamp.h"
 #include "meter/meter.h"
 #include "platform/host.h"
-#include "platform/pump.h"
-#include "platform/tick_clock.h"
 #include "widgets/display_grid.h"
 
 #include <QLocale>
@@ -39,19 +36,20 @@ void CPathVars::run(CMeter* meter, const QString& fileTitle, QWidget* parent)
 }
 
 CPathVars::CPathVars(CMeter& meter, const QString& fileTitle, bool log, QWidget* parent)
-    : CPathVarsForm(parent), m_meter(&meter), m_fileTitle(fileTitle), m_log(CLiveLog::Owner::Monitor)
+    : CPathVarsForm(parent), m_meter(&meter), m_fileTitle(fileTitle),
+      m_loop(meter, *this, LiveLoopRules::forMonitor(meter.modelCode()))
 {
     setObjectName(QStringLiteral("PathVars"));
     setWindowTitle(QStringLiteral("Path Variables"));
     if (log)
-        m_log.start();
-    setStatusLine(m_log.statusText());
+        m_loop.log().start();
+    setStatusLine(m_loop.log().statusText());
 
     meter.setPlayback(false);
     showSections(meter.modelCode() == 2 || meter.modelCode() == 3);
     selectSection(0);
     useMonitorControls();
-    setPaused(false);
+    pausedChanged(false);
 
     connect(m_pause, &QPushButton::clicked, this, &CPathVars::togglePause);
     connect(m_close, &QPushButton::clicked, this, &CPathVars::requestClose);
@@ -61,43 +59,17 @@ CPathVars::CPathVars(CMeter& meter, const QString& fileTitle, bool log, QWidget*
     auto* start = new QTimer(this);
     start->setObjectName(QStringLiteral("startTimer"));
     start->setSingleShot(true);
-    connect(start, &QTimer::timeout, this, &CPathVars::acquire);
+    connect(start, &QTimer::timeout, this, [this] { m_loop.run(); });
     start->start(int(kOpenDelayMs));
 }
 
 CPathVars::~CPathVars() = default;
 
-void CPathVars::setPaused(bool paused)
+void CPathVars::pausedChanged(bool paused)
 {
-    m_paused = paused;
     m_pause->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
     m_save->setEnabled(paused);
     m_print->setEnabled(paused);
-}
-
-void CPathVars::togglePause()
-{
-    if (m_finished)
-        return;
-    if (m_paused) {
-        setPaused(false);
-        acquire();   // a loop still ending its last pass just carries on
-    } else {
-        setPaused(true);
-    }
-}
-
-void CPathVars::requestClose()
-{
-    if (m_finished)
-        return;
-    if (m_loopRunning) {
-        setPaused(true);
-        m_closeRequested = true;   // the loop closes the window after its pass
-        return;
-    }
-    m_meter->ResumeMeter();
-    finish();
 }
 
 void CPathVars::reject()
@@ -105,73 +77,18 @@ void CPathVars::reject()
     requestClose();
 }
 
-void CPathVars::finish()
+void CPathVars::closeWindow()
 {
-    if (m_finished || m_loopRunning)
-        return;
-    m_finished = true;
     if (auto* start = findChild<QTimer*>(QStringLiteral("startTimer")))
         start->stop();
-    SetStatusReady();
     QDialog::done(QDialog::Accepted);
 }
 
-void CPathVars::acquire()
+void CPathVars::showPoll()
 {
-    if (m_loopRunning || m_finished)
-        return;
-    m_loopRunning = true;
-    if (!m_meter->IsConnected()) {
-        host().message(QStringLiteral("A Flowmeter connection needs to be made first"));
-        m_loopRunning = false;
-        m_closeRequested = true;
-        QTimer::singleShot(0, this, &CPathVars::finish);
-        return;
-    }
-    if (!m_meter->parametersValid())
-        m_meter->ReceiveAll();
-    if (m_log.isOn())
-        setStatusLine(m_log.statusText());
-
-    while (!m_paused) {
-        pollOnce();
-        // The 2930 answers best when it is not polled back to back.
-        if (m_meter->modelCode() == 2) {
-            const int64_t deadline = TickCount() + k2930PauseMs;
-            while (!m_paused && TickCount() < deadline)
-                PumpWaitUntil(deadline);
-        }
-    }
-    // Sent after the pass, never from inside a transfer the button interrupted.
-    m_meter->ResumeMeter();
-    m_loopRunning = false;
-    if (m_closeRequested)
-        finish();
-}
-
-void CPathVars::pollOnce()
-{
-    SetStatusText(QStringLiteral("Requesting Data..."));
-    if (!m_meter->Poll(false)) {
-        ++m_failures;
-        SetStatusText(QStringLiteral("Data not retrieved"));
-        if (m_failures >= kFailuresBeforePause) {
-            m_failures = 0;
-            setPaused(true);
-            host().message(QStringLiteral("Communication with the flowmeter has failed\n"
-                                          "Data Acquisition is being paused automatically\n"
-                                          "Please take this time to check connections"));
-        }
-        return;
-    }
-    m_failures = 0;
     m_shownOnce = true;
-    SetStatusText(QStringLiteral("Showing Data"));
     display();
     grid()->update();
-    SetStatusText(QStringLiteral("Checking Log"));
-    if (m_log.isOn() && !m_log.append(*m_meter))
-        setStatusLine(m_log.statusText());
 }
 
 void CPathVars::sectionChosen(int index)

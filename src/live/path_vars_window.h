@@ -1,11 +1,10 @@
 #pragma once
-// The "Path Variables" window: CPathVars polls the meter in a loop that runs
-// on the GUI thread: every wait inside a poll dispatches events, so "Pause",
-// the section buttons and "Close" act while it runs. They only set flags; the
-// loop is never entered twice and the window is never closed under it.
+// The "Path Variables" window: a thin window over the live acquisition loop
+// (CLiveAcquisition), which polls on the GUI thread; "Pause", the section
+// buttons and "Close" act while it runs. The window shows each good poll.
 //
 //   CPathVars::run(app.meter(), app.fileTitle(), &mainWindow);   // modal
-#include "live/live_log.h"
+#include "live/live_acquisition.h"
 #include "widgets/path_vars_form.h"
 
 #include <QString>
@@ -15,12 +14,12 @@ class CMeter;
 // The section fields' status of a meter's current values.
 CPathVarsForm::SectionState SectionStatusOf(CMeter& meter, int section);
 
-class CPathVars : public CPathVarsForm {
+class CPathVars : public CPathVarsForm, private CLiveAcquisition::Window {
     Q_OBJECT
 public:
-    static constexpr int kFailuresBeforePause = 10;
+    static constexpr int kFailuresBeforePause = LiveLoopRules::kMonitorFailuresBeforePause;
     static constexpr uint32_t kOpenDelayMs = 40;
-    static constexpr uint32_t k2930PauseMs = 2500;
+    static constexpr uint32_t k2930PauseMs = LiveLoopRules::kMonitorRest2930Ms;
 
     // Opens the monitor modally: "A flowmeter type must be chosen first"
     // without a meter; otherwise asks whether to log, then polls until closed.
@@ -31,15 +30,15 @@ public:
     CPathVars(CMeter& meter, const QString& fileTitle, bool log, QWidget* parent);
     ~CPathVars() override;
 
-    bool paused() const { return m_paused; }
-    bool loopRunning() const { return m_loopRunning; }
-    bool closeRequested() const { return m_closeRequested; }
-    const CLiveLog& liveLog() const { return m_log; }
-    int failedPolls() const { return m_failures; }
+    bool paused() const { return m_loop.paused(); }
+    bool loopRunning() const { return m_loop.running(); }
+    bool closeRequested() const { return m_loop.closeRequested(); }
+    const CLiveLog& liveLog() const { return m_loop.log(); }
+    int failedPolls() const { return m_loop.failedPolls(); }
 
     // The buttons' actions.
-    void togglePause();
-    void requestClose();
+    void togglePause() { m_loop.togglePause(); }
+    void requestClose() { m_loop.requestClose(); }
 
 public slots:
     void reject() override;
@@ -48,19 +47,16 @@ protected:
     void sectionChosen(int index) override;
 
 private:
-    void acquire();
-    void pollOnce();
+    // CLiveAcquisition::Window
+    void showPoll() override;
+    void showLogStatus(const QString& text) override { setStatusLine(text); }
+    void pausedChanged(bool paused) override;
+    void closeWindow() override;
+
     void display();
-    void setPaused(bool paused);
-    void finish();
 
     CMeter* m_meter;
     QString m_fileTitle;
-    CLiveLog m_log;
-    bool m_paused = false;
-    bool m_closeRequested = false;
-    bool m_loopRunning = false;
-    bool m_finished = false;
+    CLiveAcquisition m_loop;
     bool m_shownOnce = false;
-    int m_failures = 0;
 };
