@@ -59,18 +59,7 @@ CDataGraph::~CDataGraph() = default;
 void CDataGraph::setUpGraph()
 {
     m_graph.widget()->show();
-    m_graph.SetGraphTitle(QStringLiteral("Historical Graph"));
-    m_graph.SetGridColor(0, 0x3F3F3F);
-    m_graph.SetGridColor(1, 0x3F3F3F);
-    m_graph.SetGridColor(3, 0xBFBFBF);
-    m_graph.SetBackColor(0x3F3F3F);
-    m_graph.SetBorderColor(0xFFFFFF);
-    m_graph.SetChartColor(0xBFBFBF);
-    m_graph.SetLegendEnable(true);
-    m_graph.SetAxisType(0, 4);
-    m_graph.SetZoomEnable(true);
-    m_graph.SetPanEnable(true);
-    m_graph.RedrawGraph();
+    SetUpHistoricalGraph(m_graph);
 }
 
 void CDataGraph::firstTick()
@@ -116,16 +105,12 @@ void CDataGraph::dataSeries()
 void CDataGraph::synchroniseAndLoad()
 {
     const GraphSelection selection = PlottedSelection(AppSettingsPath(), m_meter.modelCode());
-    SynchroniseSeries(m_graph, selection, m_records, PaletteRule::ByCode, m_added);
-    SetStatusReady();
-    m_left = m_right = 0;
-    for (const PlottedSeries& r : m_records)
-        ++(r.code < kGraphVariables ? m_left : m_right);
     m_loading = true;
-    LoadHistoricalSeries(m_graph, m_folder, m_kind, m_meter.modelCode(), m_records, *this);
+    const AxisCounts counts = ShowHistoricalSelection(m_graph, selection, m_records, m_added, m_folder, m_kind,
+                                                      m_meter.modelCode(), *this);
     m_loading = false;
-    m_graph.SetAxisVisible(1, m_left > 0 ? 1 : 0);
-    m_graph.SetAxisVisible(3, m_right > 0 ? 1 : 0);
+    m_left = counts.left;
+    m_right = counts.right;
 }
 
 void CDataGraph::reject()

@@ -137,6 +137,11 @@ bool CDgraph_ctrl::AddSeriesPoints(short series, const double* x, const double* 
         .toBool();
 }
 
+int32_t CDgraph_ctrl::PointCount(short series)
+{
+    return m_host->get(plotix::DISPID_PointCount, {shortArg(series)}).toInt();
+}
+
 // ---- properties of an axis
 
 QString CDgraph_ctrl::GetAxisLabel(short a) { return text(m_host->get(plotix::DISPID_AxisLabel, {shortArg(a)})); }

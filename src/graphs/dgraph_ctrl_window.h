@@ -37,6 +37,9 @@ public:
     QString errorString() const;
     PlotixHost& plotixHost() { return *m_host; }
 
+    // How many points the series at `series` holds.
+    int32_t PointCount(short series);
+
     // The "Graph Settings" dialog on this control (chart_dialog.cpp).
     void EditGraphSettings(QWidget* parent);
 

@@ -41,11 +41,20 @@ QString firstFile(const QString& folder, const QString& namePattern)
     return folder + QLatin1Char('/') + name;
 }
 
-// A CSV series file of one code ("S", "Q1", ...): "<prefix> <code>.csv" first.
+// A CSV series file of one code ("S", "Q1", ...): the first "*<code>.csv"
+// whose code is not the end of a longer one ("ES.csv" is no "S.csv").
 QString csvFile(const QString& folder, const QString& code)
 {
-    const QString exact = firstFile(folder, QStringLiteral("* ") + code + QStringLiteral(".csv"));
-    return exact.isEmpty() ? firstFile(folder, QStringLiteral("*") + code + QStringLiteral(".csv")) : exact;
+    const QString suffix = code + QStringLiteral(".csv");
+    for (const QString& name : ListFolder(folder + QStringLiteral("/*") + suffix)) {
+        const qsizetype before = name.size() - suffix.size() - 1;
+        if (before >= 0 && name[before].isLetter())
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        if (!QFileInfo(path).isDir())
+            return path;
+    }
+    return {};
 }
 
 // The legacy section folder, when it can be entered.

@@ -71,9 +71,9 @@ AllowedWords QualifyDataSet(const QString& folder, DataSetKind kind,
                             const std::function<void(const QString&)>& progress = {});
 
 // The series file and field of variable k in a CSV or legacy data set; an
-// empty path when no file matches. CSV names are "<prefix> <code>.csv": a
-// name with a blank before the code wins over one that merely ends in it,
-// so the total flow is never read from the status file "ES.csv".
+// empty path when no file matches. A CSV name ends in "<code>.csv" with no
+// letter before the code, so the total flow is never read from the status
+// file "ES.csv" nor the level channels from "EL.csv".
 struct SeriesSource {
     QString path;
     int field = 0;

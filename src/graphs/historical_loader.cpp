@@ -33,12 +33,12 @@ struct FileGroup {
 
 template <class Stream>
 bool readGroup(GraphControl& graph, Stream& stream, FileGroup& group, std::vector<Reading>& readings,
-               std::vector<PlottedSeries>& records, HistoricalLoadView& view)
+               std::vector<PlottedSeries>& records, HistoricalLoadView& view, const HistoricalSpan& span)
 {
     double lastTime = 0.0;
     int64_t lastPump = TickCount();
     auto row = [&](const SeriesRow& r) {
-        if (!r.timeValid)
+        if (!r.timeValid || r.time < span.from || r.time > span.to)
             return;
         lastTime = r.time;
         for (size_t j = 0; j < group.readings.size(); ++j) {
@@ -91,7 +91,7 @@ bool readGroup(GraphControl& graph, Stream& stream, FileGroup& group, std::vecto
 }  // namespace
 
 void LoadHistoricalSeries(GraphControl& graph, const QString& folder, DataSetKind kind, int modelCode,
-                          std::vector<PlottedSeries>& records, HistoricalLoadView& view)
+                          std::vector<PlottedSeries>& records, HistoricalLoadView& view, const HistoricalSpan& span)
 {
     std::vector<Reading> readings;
     std::vector<FileGroup> groups;
@@ -142,12 +142,12 @@ void LoadHistoricalSeries(GraphControl& graph, const QString& folder, DataSetKin
             CBinSeriesStream stream(group.path, fields);
             opened = modelCode >= 2 && !binPath.isEmpty() && stream.open();
             if (opened)
-                ok = readGroup(graph, stream, group, readings, records, view);
+                ok = readGroup(graph, stream, group, readings, records, view, span);
         } else {
             CTextSeriesStream stream(group.path, fields);
             opened = stream.open();
             if (opened)
-                ok = readGroup(graph, stream, group, readings, records, view);
+                ok = readGroup(graph, stream, group, readings, records, view, span);
         }
         if (!opened)
             host().message(QStringLiteral("Unable to open File"));
@@ -170,4 +170,35 @@ void LoadHistoricalSeries(GraphControl& graph, const QString& folder, DataSetKin
         graph.RedrawGraph();
     }
     view.setBusy(false);
+}
+
+void SetUpHistoricalGraph(GraphControl& graph)
+{
+    graph.SetGraphTitle(QStringLiteral("Historical Graph"));
+    graph.SetGridColor(0, 0x3F3F3F);
+    graph.SetGridColor(1, 0x3F3F3F);
+    graph.SetGridColor(3, 0xBFBFBF);
+    graph.SetBackColor(0x3F3F3F);
+    graph.SetBorderColor(0xFFFFFF);
+    graph.SetChartColor(0xBFBFBF);
+    graph.SetLegendEnable(true);
+    graph.SetAxisType(0, 4);
+    graph.SetZoomEnable(true);
+    graph.SetPanEnable(true);
+    graph.RedrawGraph();
+}
+
+AxisCounts ShowHistoricalSelection(GraphControl& graph, const GraphSelection& selection,
+                                   std::vector<PlottedSeries>& records, int& added, const QString& folder,
+                                   DataSetKind kind, int modelCode, HistoricalLoadView& view, const HistoricalSpan& span)
+{
+    SynchroniseSeries(graph, selection, records, PaletteRule::ByCode, added);
+    SetStatusReady();
+    AxisCounts counts;
+    for (const PlottedSeries& r : records)
+        ++(r.code < kGraphVariables ? counts.left : counts.right);
+    LoadHistoricalSeries(graph, folder, kind, modelCode, records, view, span);
+    graph.SetAxisVisible(1, counts.left > 0 ? 1 : 0);
+    graph.SetAxisVisible(3, counts.right > 0 ? 1 : 0);
+    return counts;
 }

@@ -26,9 +26,34 @@ public:
     virtual void pumpEvents() {}
 };
 
+// Only lines whose time lies within [from, to] add points (a command-line
+// plot of part of a data set); the window reads everything.
+struct HistoricalSpan {
+    double from = -1e300;
+    double to = 1e300;
+};
+
+// The historical graph's look: "Historical Graph", its colours, the legend,
+// a Static-Time bottom axis, zoom and pan on; then a redraw.
+void SetUpHistoricalGraph(GraphControl& graph);
+
 // The records not loaded yet, in list order. The binary kind reads the data
 // set's "*.bin" log (the 2930 families only, model code 2 or more). A file
 // that cannot be opened shows "Unable to open File" and its records stay
 // empty and not loaded; a record whose file is missing stays so silently.
 void LoadHistoricalSeries(GraphControl& graph, const QString& folder, DataSetKind kind, int modelCode,
-                          std::vector<PlottedSeries>& records, HistoricalLoadView& view);
+                          std::vector<PlottedSeries>& records, HistoricalLoadView& view,
+                          const HistoricalSpan& span = {});
+
+// What the window does with a new selection: the series follow it (palette
+// entry by series code), the new ones are loaded, and each value axis is
+// shown exactly when it carries a series. Gives the series on the left and
+// on the right axis.
+struct AxisCounts {
+    int left = 0;
+    int right = 0;
+};
+AxisCounts ShowHistoricalSelection(GraphControl& graph, const GraphSelection& selection,
+                                   std::vector<PlottedSeries>& records, int& added, const QString& folder,
+                                   DataSetKind kind, int modelCode, HistoricalLoadView& view,
+                                   const HistoricalSpan& span = {});

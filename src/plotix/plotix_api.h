@@ -81,6 +81,7 @@ enum Dispid : int {
     // Runs of points for one series, handed over in one call each.
     DISPID_AddSeriesPoints = 47,  // (short Index, long Number, double* x, double* y) BOOL, painted now
     DISPID_SetSeriesPoints = 48,  // the same, painted with the next repaint
+    DISPID_PointCount = 49,       // (short Index) long, read only: points the series at Index holds
 };
 
 // Dispatch ids of _DPlotixEvents.

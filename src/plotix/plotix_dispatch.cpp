@@ -362,6 +362,13 @@ struct Dispatcher {
                                    return Status::Ok;
                                }));
 
+            m.push_back({DISPID_PointCount, {A::Short}, A::Long,
+                         [](CPlotixCtrl& c, const Args& a) {
+                             const CSeries* s = series(c, a[0].toInt());
+                             return Variant::fromInt(s ? static_cast<std::int32_t>(s->m_points.size()) : 0);
+                         },
+                         {},
+                         {}});
             m.push_back(axisField(DISPID_AxisLabel, A::Short, A::String, label, &CAxisLabel::m_text));
             m.push_back({DISPID_AxisType, {A::Short}, A::Long,
                          [](CPlotixCtrl& c, const Args& a) {
@@ -410,6 +417,8 @@ struct Dispatcher {
         const bool isMethod = static_cast<bool>(m->call);
         if (isMethod != (kind == InvokeKind::Method))
             return Status::WrongKind;
+        if (kind == InvokeKind::PropertyPut && !m->put)
+            return Status::WrongKind;  // read only
         const std::size_t expected = m->params.size() + (kind == InvokeKind::PropertyPut ? 1 : 0);
         if (args.size() != expected)
             return Status::BadParamCount;
