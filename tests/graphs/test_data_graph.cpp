@@ -105,7 +105,7 @@ struct DataGraph : testing::Test {
         return [codes, caption](QDialog* d) {
             auto* select = qobject_cast<CGraphDataSelect*>(d);
             ASSERT_NE(select, nullptr);
-            QTest::qWait(10);
+            QTest::qWaitFor([d] { return d->windowTitle() != QStringLiteral("Data Selection"); });
             if (caption)
                 *caption = d->windowTitle();
             for (int c : codes)
