@@ -116,15 +116,67 @@ bool parseAsciiStamp(std::string_view t, StampFields& f)
     return i == n;
 }
 
+// LeadingNumber's value for the plain forms series files hold ("-12.345",
+// "7"): at most 15 digits, so the digits and the power of ten are exact and
+// one division rounds as the full conversion does. nullopt sends anything
+// else to LeadingNumber.
+std::optional<double> plainDecimal(std::string_view t)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const std::size_t n = t.size();
+    while (i < n && (t[i] == ' ' || t[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < n && (t[i] == '-' || t[i] == '+'))
+        negative = t[i++] == '-';
+    uint64_t m = 0;
+    int digits = 0, fraction = 0;
+    const std::size_t intStart = i;
+    while (i < n && isDigit(t[i])) {
+        m = m * 10 + uint64_t(t[i++] - '0');
+        ++digits;
+    }
+    if (i == intStart)
+        return std::nullopt;
+    if (i < n && t[i] == '.') {
+        ++i;
+        const std::size_t fracStart = i;
+        while (i < n && isDigit(t[i])) {
+            m = m * 10 + uint64_t(t[i++] - '0');
+            ++digits;
+            ++fraction;
+        }
+        if (i == fracStart)
+            return std::nullopt;
+    }
+    if (digits > 15 || (i < n && (t[i] == 'e' || t[i] == 'E')))
+        return std::nullopt;
+    const double v = fraction ? double(m) / kPowers[fraction] : double(m);
+    return negative ? -v : v;
+}
+
+float valueOf(std::string_view field)
+{
+    if (const auto v = plainDecimal(field))
+        return float(*v);
+    if (const auto v = LeadingNumber(field))
+        return float(*v);
+    return NoValue;
+}
+
+int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
 }  // namespace
 
 std::optional<double> COleDayCache::oleDate(int year, int month, int day, int hour, int minute, int second)
 {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
-        return std::nullopt;
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return std::nullopt;
     if (year != m_year || month != m_month || day != m_day) {
+        // Only a valid date is ever cached, so the same day needs no check.
+        if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+            return std::nullopt;
         m_year = year;
         m_month = month;
         m_day = day;
@@ -148,6 +200,26 @@ std::optional<double> COleDayCache::oleDate(int year, int month, int day, int ho
 
 std::optional<double> OleDateOfStampBytes(std::string_view text, COleDayCache& days)
 {
+    // The two forms the writers use, "MM/DD/YY HH:MM:SS" and "MM/DD/YYYY
+    // HH:MM:SS", read straight; every other text the general way.
+    const std::size_t n = text.size();
+    if (n == 17 || n == 19) {
+        const char* p = text.data();
+        const std::size_t y = 6, t = n == 17 ? 9 : 11;
+        bool plain = p[2] == '/' && p[5] == '/' && p[t - 1] == ' ' && p[t + 2] == ':' && p[t + 5] == ':';
+        for (std::size_t k : {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(4), y, y + 1, t, t + 1, t + 3,
+                              t + 4, t + 6, t + 7})
+            plain = plain && isDigit(p[k]);
+        if (n == 19)
+            plain = plain && isDigit(p[8]) && isDigit(p[9]);
+        if (plain) {
+            int year = n == 17 ? twoDigits(p + y) : twoDigits(p + y) * 100 + twoDigits(p + y + 2);
+            if (n == 17)
+                year += year < 70 ? 2000 : 1900;
+            return days.oleDate(year, twoDigits(p), twoDigits(p + 3), twoDigits(p + t), twoDigits(p + t + 3),
+                                twoDigits(p + t + 6));
+        }
+    }
     const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; });
     if (!ascii) {
         // Other characters follow the text rules of the date-time classes.
@@ -169,7 +241,6 @@ CTextSeriesStream::CTextSeriesStream(const QString& path, std::vector<int> field
 {
     for (int f : m_fields)
         m_lastField = std::max(m_lastField, f);
-    m_values.resize(m_fields.size(), NoValue);
 }
 
 CTextSeriesStream::~CTextSeriesStream() = default;
@@ -183,7 +254,7 @@ bool CTextSeriesStream::open()
     return true;
 }
 
-void CTextSeriesStream::takeLine(std::string_view line, const std::function<void(const SeriesRow&)>& row)
+void CTextSeriesStream::takeLine(std::string_view line, SeriesBlock& block)
 {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
@@ -208,30 +279,37 @@ void CTextSeriesStream::takeLine(std::string_view line, const std::function<void
         const std::size_t end = k < found ? commas[k] : line.size();
         return line.substr(begin, end - begin);
     };
-    SeriesRow r;
+    bool valid = false;
+    double time = 0.0;
     if (const auto stamp = field(0); stamp && !stamp->empty()) {
         if (const auto ole = OleDateOfStampBytes(*stamp, m_days)) {
-            r.timeValid = true;
-            r.time = *ole;
+            valid = true;
+            time = *ole;
         }
     }
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+    block.timeValid.push_back(valid ? 1 : 0);
+    block.time.push_back(time);
+    for (int f : m_fields) {
         float v = NoValue;
-        if (m_fields[i] >= 1 && m_fields[i] < 64) {
-            if (const auto f = field(m_fields[i]))
-                if (const auto number = LeadingNumber(*f))
-                    v = float(*number);
-        } else if (m_fields[i] >= 64) {
-            v = LineFields(line).value(m_fields[i]);
+        if (f >= 1 && f < 64) {
+            if (const auto text = field(f))
+                v = valueOf(*text);
+        } else if (f >= 64) {
+            v = LineFields(line).value(f);
         }
-        m_values[i] = v;
+        block.values.push_back(v);
     }
-    r.values = m_values.data();
-    row(r);
 }
 
-bool CTextSeriesStream::readBlock(const std::function<void(const SeriesRow&)>& row)
+bool CTextSeriesStream::readBlock(SeriesBlock& block)
 {
+    block.clear();
+    block.fields = int(m_fields.size());
+    // Series lines are rarely shorter than 24 bytes.
+    const std::size_t rows = std::size_t(kBlock / 24 + 2);
+    block.timeValid.reserve(rows);
+    block.time.reserve(rows);
+    block.values.reserve(rows * m_fields.size());
     if (m_done || !m_file.isOpen())
         return false;
     char* buf = m_buffer.data();
@@ -261,21 +339,21 @@ bool CTextSeriesStream::readBlock(const std::function<void(const SeriesRow&)>& r
         if (!nl)
             break;
         const std::size_t stop = std::size_t(static_cast<const char*>(nl) - buf);
-        takeLine(std::string_view(buf + start, stop - start), row);
+        takeLine(std::string_view(buf + start, stop - start), block);
         start = stop + 1;
     }
     const std::size_t rest = end - start;
     if (got == 0) {
         // The last line needs no line end.
         if (rest > 0)
-            takeLine(std::string_view(buf + start, rest), row);
+            takeLine(std::string_view(buf + start, rest), block);
         m_carry = 0;
         m_done = true;
         return false;
     }
     if (rest > std::size_t(kMaxLine)) {
         // The kept part of an overlong line counts as the line.
-        takeLine(std::string_view(buf + start, std::size_t(kMaxLine)), row);
+        takeLine(std::string_view(buf + start, std::size_t(kMaxLine)), block);
         m_skipping = true;
         m_carry = 0;
     } else {
@@ -290,7 +368,6 @@ bool CTextSeriesStream::readBlock(const std::function<void(const SeriesRow&)>& r
 CBinSeriesStream::CBinSeriesStream(const QString& path, std::vector<int> series)
     : m_file(path), m_series(std::move(series))
 {
-    m_values.resize(m_series.size(), NoValue);
 }
 
 CBinSeriesStream::~CBinSeriesStream() = default;
@@ -304,8 +381,10 @@ bool CBinSeriesStream::open()
     return true;
 }
 
-bool CBinSeriesStream::readBlock(const std::function<void(const SeriesRow&)>& row)
+bool CBinSeriesStream::readBlock(SeriesBlock& block)
 {
+    block.clear();
+    block.fields = int(m_series.size());
     if (m_done || !m_file.isOpen())
         return false;
     const qint64 got = m_file.read(m_buffer.data(), qint64(m_buffer.size()));
@@ -321,19 +400,15 @@ bool CBinSeriesStream::readBlock(const std::function<void(const SeriesRow&)>& ro
         int year = int(r.dateWord & 0xFFFFu);
         if (year < 2000)
             year += 2000;
-        SeriesRow out;
         // A field that prints wider than its stamp's form does not read back.
         const int month = int((r.dateWord >> 16) & 0xFFu), day = int(r.dateWord >> 24);
         const int hour = int((r.timeWord >> 8) & 0xFFu), minute = int((r.timeWord >> 16) & 0xFFu),
                   second = int(r.timeWord >> 24);
-        if (const auto ole = m_days.oleDate(year, month, day, hour, minute, second)) {
-            out.timeValid = true;
-            out.time = *ole;
-        }
-        for (std::size_t i = 0; i < m_series.size(); ++i)
-            m_values[i] = BinSeriesValue(r.live, m_series[i]);
-        out.values = m_values.data();
-        row(out);
+        const auto ole = m_days.oleDate(year, month, day, hour, minute, second);
+        block.timeValid.push_back(ole ? 1 : 0);
+        block.time.push_back(ole ? *ole : 0.0);
+        for (int series : m_series)
+            block.values.push_back(BinSeriesValue(r.live, series));
     }
     // A short read before the end of the file is a part record: the log ends there.
     if (got < qint64(m_buffer.size()))

@@ -21,6 +21,22 @@
 #include <string_view>
 #include <vector>
 
+// The rows one block gave: row r has timeValid[r], time[r] and the values
+// values[r * fields .. r * fields + fields - 1].
+struct SeriesBlock {
+    int fields = 0;
+    std::vector<uint8_t> timeValid;
+    std::vector<double> time;
+    std::vector<float> values;
+    int rows() const { return int(time.size()); }
+    void clear()
+    {
+        timeValid.clear();
+        time.clear();
+        values.clear();
+    }
+};
+
 // One line or record.
 struct SeriesRow {
     // Field 0 reads as a time stamp of a valid local time.
@@ -35,13 +51,15 @@ struct SeriesRow {
 // looked up once per day met.
 class COleDayCache {
 public:
+    // The date of the day last asked for, and whether it is an ordinary one.
+    bool sameDay(int year, int month, int day) const { return year == m_year && month == m_month && day == m_day; }
     // The OLE date of a local time, as oleDateFromDateTime(QDateTime(date,
     // time)) gives it; nullopt when the fields make no valid date and time
     // (or fall into a gap of the local clock).
     std::optional<double> oleDate(int year, int month, int day, int hour, int minute, int second);
 
 private:
-    int m_year = 0, m_month = 0, m_day = 0;
+    int m_year = -1, m_month = -1, m_day = -1;  // no day yet
     int64_t m_days = 0;
     bool m_irregular = false;  // the UTC offset changes near this day
 };
@@ -62,21 +80,41 @@ public:
 
     // False when the file cannot be opened.
     bool open();
-    // Reads one block and calls `row` for each line completed by it (the
-    // last line at the end of the file). False once the file is done, or
-    // when reading failed (failed()).
-    bool readBlock(const std::function<void(const SeriesRow&)>& row);
+    // Reads one block and gives the lines completed by it (the last line
+    // at the end of the file). False once the file is done, or when
+    // reading failed (failed()).
+    bool readBlock(SeriesBlock& block);
+    // The same, row by row.
+    template <class F>
+    bool readBlock(F&& row)
+    {
+        const bool more = readBlock(m_rows);
+        forEachRow(m_rows, row);
+        return more;
+    }
     bool failed() const { return m_failed; }
     int64_t position() const { return m_position; }
     int64_t size() const { return m_size; }
 
+    template <class F>
+    static void forEachRow(const SeriesBlock& b, F& row)
+    {
+        for (int r = 0; r < b.rows(); ++r) {
+            SeriesRow out;
+            out.timeValid = b.timeValid[size_t(r)] != 0;
+            out.time = b.time[size_t(r)];
+            out.values = b.values.data() + size_t(r) * size_t(b.fields);
+            row(out);
+        }
+    }
+
 private:
-    void takeLine(std::string_view line, const std::function<void(const SeriesRow&)>& row);
+    void takeLine(std::string_view line, SeriesBlock& block);
+    SeriesBlock m_rows;
 
     QFile m_file;
     std::vector<int> m_fields;
     int m_lastField = 0;
-    std::vector<float> m_values;
     std::vector<char> m_buffer;
     std::size_t m_carry = 0;       // bytes of an unfinished line at the buffer's start
     bool m_skipping = false;       // inside the part of a long line that is passed over
@@ -97,7 +135,14 @@ public:
 
     bool open();
     // One block of whole records; a part record at the end is ignored.
-    bool readBlock(const std::function<void(const SeriesRow&)>& row);
+    bool readBlock(SeriesBlock& block);
+    template <class F>
+    bool readBlock(F&& row)
+    {
+        const bool more = readBlock(m_rows);
+        CTextSeriesStream::forEachRow(m_rows, row);
+        return more;
+    }
     bool failed() const { return m_failed; }
     int64_t position() const { return m_position; }
     int64_t size() const { return m_size; }
@@ -106,9 +151,9 @@ public:
     int errorCode() const { return int(m_file.error()); }
 
 private:
+    SeriesBlock m_rows;
     QFile m_file;
     std::vector<int> m_series;
-    std::vector<float> m_values;
     std::vector<char> m_buffer;
     bool m_done = false;
     bool m_failed = false;

@@ -37,26 +37,32 @@ bool readGroup(GraphControl& graph, Stream& stream, FileGroup& group, std::vecto
 {
     double lastTime = 0.0;
     int64_t lastPump = TickCount();
-    auto row = [&](const SeriesRow& r) {
-        if (!r.timeValid || r.time < span.from || r.time > span.to)
-            return;
-        lastTime = r.time;
-        for (size_t j = 0; j < group.readings.size(); ++j) {
-            const float v = r.values[j];
-            if (v == NoValue || !std::isfinite(v))
+    SeriesBlock block;
+    const size_t fields = group.readings.size();
+    auto take = [&] {
+        for (int r = 0; r < block.rows(); ++r) {
+            const double t = block.time[size_t(r)];
+            if (!block.timeValid[size_t(r)] || t < span.from || t > span.to)
                 continue;
-            Reading& rd = readings[group.readings[j]];
-            const double value = double(v);
-            if (!rd.any) {
-                rd.any = true;
-                rd.first = r.time;
-                rd.lo = rd.hi = value;
-            } else {
-                rd.lo = std::min(rd.lo, value);
-                rd.hi = std::max(rd.hi, value);
+            lastTime = t;
+            const float* values = block.values.data() + size_t(r) * fields;
+            for (size_t j = 0; j < fields; ++j) {
+                const float v = values[j];
+                if (v == NoValue || !std::isfinite(v))
+                    continue;
+                Reading& rd = readings[group.readings[j]];
+                const double value = double(v);
+                if (!rd.any) {
+                    rd.any = true;
+                    rd.first = t;
+                    rd.lo = rd.hi = value;
+                } else {
+                    rd.lo = std::min(rd.lo, value);
+                    rd.hi = std::max(rd.hi, value);
+                }
+                rd.xs.push_back(t);
+                rd.ys.push_back(value);
             }
-            rd.xs.push_back(r.time);
-            rd.ys.push_back(value);
         }
     };
     auto flush = [&] {
@@ -71,7 +77,8 @@ bool readGroup(GraphControl& graph, Stream& stream, FileGroup& group, std::vecto
     };
     bool more = true;
     while (more) {
-        more = stream.readBlock(row);
+        more = stream.readBlock(block);
+        take();
         flush();
         const int64_t size = std::max<int64_t>(1, stream.size());
         view.setProgress(int(std::min<int64_t>(kProgressSteps, stream.position() * kProgressSteps / size)),

@@ -431,6 +431,22 @@ struct Dispatcher {
             if (const Status s = coerce(args.back(), m->type, value); s != Status::Ok)
                 return s;
         }
+        // New points wait for the next paint; anything else may change how
+        // they map, so they are drawn first.
+        switch (dispid) {
+        case DISPID_AddPoint:
+        case DISPID_AddPoints:
+        case DISPID_SetPoint:
+        case DISPID_SetPts:
+        case DISPID_AddSeriesPoints:
+        case DISPID_SetSeriesPoints:
+        case DISPID_PointCount:
+            break;
+        default:
+            if (kind != InvokeKind::PropertyGet)
+                c.m_graph.FlushPendingPaints();
+            break;
+        }
         Variant out;
         try {
             switch (kind) {

@@ -24,6 +24,7 @@ PlotixGraph::PlotixGraph()
 
 PlotixGraph::~PlotixGraph()
 {
+    dropPending();
     // Series detach from the axes, so they go first.
     m_series.clear();
 }
@@ -49,11 +50,13 @@ CSeries* PlotixGraph::AddSeries(int kind, const std::string& name, int haxis, in
 
 void PlotixGraph::RemoveSeries(short id)
 {
+    FlushPendingPaints();
     std::erase_if(m_series, [id](const std::unique_ptr<CSeries>& s) { return s->m_id == id; });
 }
 
 bool PlotixGraph::RemoveAllSeries()
 {
+    dropPending();
     if (m_series.empty())
         return false;
     m_series.clear();
@@ -72,11 +75,12 @@ void PlotixGraph::RetitleRealTime(CAxis& axis, double v)
     const std::string before = axis.m_pLabel->m_text;
     axis.SetTimeLabel(v);
     if (axis.m_pLabel->m_text != before)
-        PaintIntoImage(*axis.m_pLabel);
+        PaintAxisLabel(axis);
 }
 
 template <class PositionOf>
-bool PlotixGraph::appendBatch(PositionOf positionOf, const double* x, const double* y, int n, bool paintNow)
+bool PlotixGraph::appendBatch(PositionOf positionOf, const double* x, const double* y, int n, bool paintNow,
+                              bool oneSeries)
 {
     auto axisIndex = [this](const CAxis* a) {
         for (std::size_t i = 0; i < m_axes.size(); ++i)
@@ -88,21 +92,39 @@ bool PlotixGraph::appendBatch(PositionOf positionOf, const double* x, const doub
     // last point on it found it: before that series dropped its oldest point.
     int lastOnAxis[4] = {-1, -1, -1, -1};
     bool all = true;
-    for (int i = 0; i < n; ++i) {
-        CSeries* s = SeriesAt(positionOf(i));
-        if (!s) {
-            all = false;
-            continue;
-        }
+    auto noteAxes = [&](const CSeries* s, int i) {
         for (const CAxis* a : {s->m_pXAxis, s->m_pYAxis})
             if (const int k = axisIndex(a); k >= 0)
                 lastOnAxis[k] = i;
+    };
+    if (n > 0 && positionOf(0) == positionOf(n - 1) && oneSeries) {
+        // A run: its last point is the last on both of its axes.
+        if (CSeries* s = SeriesAt(positionOf(0)))
+            noteAxes(s, n - 1);
+        else
+            all = false;
+    } else {
+        for (int i = 0; i < n; ++i) {
+            if (CSeries* s = SeriesAt(positionOf(i)))
+                noteAxes(s, i);
+            else
+                all = false;
+        }
     }
     std::vector<CSeries*> touched;
     double lastTime[4] = {};
     bool retitle[4] = {};
+    CSeries* run = oneSeries && n > 0 ? SeriesAt(positionOf(0)) : nullptr;
+    if (run && !m_bHasRealTimeAxis) {
+        // A run on a graph without a cap: the points, then one scaling.
+        run->AppendQuiet(x, y, n);
+        run->m_pXAxis->AutoScale();
+        run->m_pYAxis->AutoScale();
+        touched.push_back(run);
+        n = 0;
+    }
     for (int i = 0; i < n; ++i) {
-        CSeries* s = SeriesAt(positionOf(i));
+        CSeries* s = run ? run : SeriesAt(positionOf(i));
         if (!s)
             continue;
         if (touched.empty() || touched.back() != s)
@@ -127,17 +149,10 @@ bool PlotixGraph::appendBatch(PositionOf positionOf, const double* x, const doub
         }
     }
     if (paintNow && !m_memDC.isNull() && !touched.empty()) {
-        std::sort(touched.begin(), touched.end());
-        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-        QPainter p;
-        // In series order, as single appends paint them.
-        for (const auto& s : m_series) {
-            if (!std::binary_search(touched.begin(), touched.end(), s.get()))
-                continue;
-            if (!WholeImageDue() && !p.isActive())
-                p.begin(&m_memDC);
-            PaintNewPoints(*s, p.isActive() ? &p : nullptr);
-        }
+        // In series order, as single appends paint them: a run touches one
+        // series, point i of a poll the series at position i.
+        for (CSeries* s : touched)
+            PaintNewPoints(*s);
     }
     for (int k = 0; k < 4; ++k)
         if (retitle[k])
@@ -147,14 +162,14 @@ bool PlotixGraph::appendBatch(PositionOf positionOf, const double* x, const doub
 
 bool PlotixGraph::AppendEach(const double* x, const double* y, int n, bool paintNow)
 {
-    return appendBatch([](int i) { return i; }, x, y, n, paintNow);
+    return appendBatch([](int i) { return i; }, x, y, n, paintNow, false);
 }
 
 bool PlotixGraph::AppendRun(int position, const double* x, const double* y, int n, bool paintNow)
 {
     if (!SeriesAt(position))
         return false;
-    return appendBatch([position](int) { return position; }, x, y, n, paintNow);
+    return appendBatch([position](int) { return position; }, x, y, n, paintNow, true);
 }
 
 void PlotixGraph::OnScrollRequested()
@@ -179,6 +194,7 @@ void PlotixGraph::RequestRepaint()
 
 void PlotixGraph::InvalidateLayout()
 {
+    dropPending();
     if (!m_memDC.isNull()) {
         m_memDC = QImage();
         m_bLayoutValid = false;
@@ -186,15 +202,7 @@ void PlotixGraph::InvalidateLayout()
     Invalidate();
 }
 
-void PlotixGraph::PaintIntoImage(CGraphObj& element)
-{
-    if (m_memDC.isNull() || WholeImageDue())
-        return;  // the next paint paints everything
-    QPainter p(&m_memDC);
-    element.Draw(&p);
-}
-
-void PlotixGraph::PaintNewPoints(CSeries& series, QPainter* open)
+void PlotixGraph::PaintNewPoints(CSeries& series)
 {
     if (m_memDC.isNull())
         return;  // the first full layout paints everything
@@ -203,13 +211,55 @@ void PlotixGraph::PaintNewPoints(CSeries& series, QPainter* open)
         series.SkipNewPoints();
         return;
     }
-    if (open) {
-        series.Draw(open);
+    if (!m_bDeferPaint) {
+        QPainter p(&m_memDC);
+        series.Draw(&p);
+        return;
+    }
+    series.MapNewest();
+    if (WholeImageDue()) {
+        series.SkipNewPoints();  // that point asked for a scroll: all is repainted
+        return;
+    }
+    if (!series.m_paintPending) {
+        series.m_paintPending = true;
+        m_pendingSeries.push_back(&series);
+    }
+}
+
+void PlotixGraph::PaintAxisLabel(CAxis& axis)
+{
+    if (m_memDC.isNull() || WholeImageDue())
+        return;  // the next paint paints everything
+    if (!m_bDeferPaint) {
+        QPainter p(&m_memDC);
+        axis.m_pLabel->Draw(&p);
+        return;
+    }
+    for (std::size_t i = 0; i < m_axes.size(); ++i)
+        if (m_axes[i].get() == &axis)
+            m_pendingLabels |= 1u << i;
+}
+
+void PlotixGraph::FlushPendingPaints()
+{
+    if (!HasPendingPaints())
+        return;
+    if (m_memDC.isNull() || WholeImageDue()) {
+        dropPending();
         return;
     }
     QPainter p(&m_memDC);
-    series.Draw(&p);
+    for (const auto& s : m_series)
+        if (s->m_paintPending)
+            s->DrawPending(&p);
+    for (std::size_t i = 0; i < m_axes.size(); ++i)
+        if (m_pendingLabels & (1u << i))
+            m_axes[i]->m_pLabel->Draw(&p);
+    dropPending();
 }
+
+bool PlotixGraph::IsPending(const CSeries* series) const { return series->m_paintPending; }
 
 // ---------------------------------------------------------------- zoom
 
@@ -256,6 +306,9 @@ void PlotixGraph::ZoomPop()
 
 void PlotixGraph::OnDraw(QPainter* dc, const PRect& bounds)
 {
+    if (!m_bLayoutValid || !(bounds == m_boundsRect))
+        dropPending();  // the full layout paints everything
+    FlushPendingPaints();
     if (!m_bLayoutValid || !(bounds == m_boundsRect)) {
         FullLayout(bounds);
         m_bLayoutValid = true;
@@ -290,6 +343,7 @@ void PlotixGraph::paintFrame(QPainter& p)
 
 void PlotixGraph::FullLayout(const PRect& bounds)
 {
+    dropPending();
     if (!(bounds == m_boundsRect) && !m_memDC.isNull())
         m_memDC = QImage();
     m_plotRect = bounds;
@@ -346,6 +400,7 @@ void PlotixGraph::QuickRepaint(const PRect& bounds)
 {
     if (!m_bLayoutValid || m_memDC.isNull())
         return;
+    dropPending();
     QPainter p(&m_memDC);
     paintBackground(p, bounds);
     m_pTitle->Draw(&p);
@@ -368,6 +423,7 @@ void PlotixGraph::QuickRepaint(const PRect& bounds)
 
 void PlotixGraph::MouseDown(PPoint p, bool shift, bool control)
 {
+    FlushPendingPaints();
     if (m_zoomEnable && shift) {
         m_bDragging = true;
         m_zoomRect = {p.x, p.y, p.x, p.y};
@@ -380,6 +436,7 @@ void PlotixGraph::MouseDown(PPoint p, bool shift, bool control)
 
 void PlotixGraph::MouseMove(PPoint p, bool shift, bool control)
 {
+    FlushPendingPaints();
     if (!m_bDragging)
         return;
     if (m_panEnable && control && !(p == m_panAnchor)) {
@@ -399,6 +456,7 @@ void PlotixGraph::MouseMove(PPoint p, bool shift, bool control)
 
 void PlotixGraph::MouseUp(PPoint p, bool shift, bool control)
 {
+    FlushPendingPaints();
     m_bDragging = false;
     if (m_zoomEnable && shift) {
         if (m_zoomRect.left < m_zoomRect.right && m_zoomRect.top < m_zoomRect.bottom)

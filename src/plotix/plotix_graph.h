@@ -76,13 +76,23 @@ public:
     void RequestRepaint();
     void InvalidateLayout();
     void Invalidate();
-    // Paints an element straight into the off-screen image, when there is one.
-    void PaintIntoImage(CGraphObj& element);
-    // The new points of a series, the same way; while the whole image is
-    // due to be repainted anyway only their bookkeeping is done.
-    void PaintNewPoints(CSeries& series, QPainter* open = nullptr);
+    // The new points of a series go into the off-screen image. The newest
+    // point is mapped at once (it may ask a Real-Time axis to scroll); the
+    // drawing itself waits for the next paint, or for the next call that
+    // could change how points map, and is dropped when the whole image is
+    // repainted anyway. The picture is the one of painting at once.
+    void PaintNewPoints(CSeries& series);
+    // A Real-Time axis's title, the same way.
+    void PaintAxisLabel(CAxis& axis);
+    // Draws what waits for the image now.
+    void FlushPendingPaints();
     // The next paint repaints the whole image from the graph's state.
     bool WholeImageDue() const { return !m_bLayoutValid || m_bRepaint || m_bScrollAxes; }
+    bool HasPendingPaints() const { return !m_pendingSeries.empty() || m_pendingLabels != 0; }
+    bool IsPending(const CSeries* series) const;
+    // Off: new points and titles are drawn the moment they come (for tests
+    // that compare both ways).
+    bool m_bDeferPaint = true;
 
     // --- zoom
     void ZoomPush(const PRect& r);
@@ -99,8 +109,18 @@ public:
     void MouseUp(PPoint p, bool shift, bool control);
 
 private:
+    void dropPending()
+    {
+        for (CSeries* s : m_pendingSeries)
+            s->m_paintPending = false;
+        m_pendingSeries.clear();
+        m_pendingLabels = 0;
+    }
+    std::vector<CSeries*> m_pendingSeries;  // in the order they came
+    unsigned m_pendingLabels = 0;           // bit i: the title of axis i
+
     template <class PositionOf>
-    bool appendBatch(PositionOf positionOf, const double* x, const double* y, int n, bool paintNow);
+    bool appendBatch(PositionOf positionOf, const double* x, const double* y, int n, bool paintNow, bool oneSeries);
     void paintBackground(QPainter& p, const PRect& bounds);
     void paintFrame(QPainter& p);
 };

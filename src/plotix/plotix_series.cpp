@@ -207,6 +207,24 @@ ValueRange CSeries::YRange() const
 int CSeries::PixelX(double x) const { return m_pXAxis->ValueToPixel(x); }
 int CSeries::PixelY(double y) const { return m_pYAxis->ValueToPixel(y); }
 
+void CSeries::ScrollForNewest() const
+{
+    if (m_points.empty())
+        return;
+    // Only a Real-Time axis acts on a scroll request.
+    const DataPoint& p = m_points[m_points.size() - 1];
+    if (m_pXAxis->m_type == 3)
+        m_pXAxis->ValueToPixel(p.x);
+    if (m_pYAxis->m_type == 3)
+        m_pYAxis->ValueToPixel(p.y);
+}
+
+QPoint CSeries::QuietPixelOf(std::size_t i) const
+{
+    const DataPoint& p = m_points[i];
+    return {m_pXAxis->ValueToPixelQuiet(p.x), m_pYAxis->ValueToPixelQuiet(p.y)};
+}
+
 QPoint CSeries::PixelOf(std::size_t i) const
 {
     const DataPoint& p = m_points[i];
@@ -235,10 +253,42 @@ void CSeries::AppendQuiet(double x, double y)
     }
 }
 
+void CSeries::AppendQuiet(const double* x, const double* y, int n)
+{
+    if (n <= 0)
+        return;
+    if (m_windowed || m_rangesDirty) {
+        for (int i = 0; i < n; ++i)
+            AppendQuiet(x[i], y[i]);
+        return;
+    }
+    // The same bookkeeping as one point at a time, in one pass.
+    double prev = m_points.empty() ? 0.0 : m_points.back().x;
+    bool hasPrev = !m_points.empty();
+    std::size_t breaks = m_orderBreaks;
+    for (int i = 0; i < n; ++i) {
+        const double xi = x[i], yi = y[i];
+        m_points.push_back({xi, yi});
+        if (!std::isfinite(xi) || (hasPrev && xi < prev))
+            ++breaks;
+        if (std::isnan(yi))
+            ++m_nanY;
+        m_xRun.add(xi);
+        m_yRun.add(yi);
+        prev = xi;
+        hasPrev = true;
+    }
+    setBreaks(breaks);
+    m_version += std::uint64_t(n);
+}
+
 void CSeries::DropOverCap()
 {
     if (!m_pCtrl || !m_pCtrl->m_bHasRealTimeAxis || m_points.size() <= static_cast<std::size_t>(kRealTimePointCap))
         return;
+    // A first point still waiting to be drawn is drawn before it goes.
+    if (m_drawn == 0 && m_pCtrl->IsPending(this))
+        m_pCtrl->FlushPendingPaints();
     if (std::isnan(m_points[0].y))
         --m_nanY;
     // Point 1 becomes the first: it now breaks the order only when not finite.

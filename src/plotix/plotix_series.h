@@ -84,6 +84,10 @@ public:
     // What Draw does but the painting: the newest point is mapped (a
     // Real-Time axis may be asked to scroll) and the points count as drawn.
     virtual void SkipNewPoints() = 0;
+    // Draw's mapping of the newest point alone, when Draw would map it.
+    virtual void MapNewest() = 0;
+    // Draw without any scroll request: its newest point was mapped already.
+    virtual void DrawPending(QPainter* dc) = 0;
     virtual void Append(double x, double y, bool paintNow);
     virtual void SetData(const double* x, const double* y, int n);
     virtual int SetX(int i, double v);
@@ -104,6 +108,10 @@ public:
     // to scroll: the window follows the latest data, and older points that
     // fell off its start must not pull it back on every repaint.
     QPoint PixelOf(std::size_t i) const;
+    QPoint QuietPixelOf(std::size_t i) const;
+    // What mapping the newest point does beyond its pixel: a Real-Time axis
+    // is asked to scroll when the point lies outside its window.
+    void ScrollForNewest() const;
 
     PointBuffer m_points;
     int m_drawn = 0;
@@ -118,10 +126,14 @@ public:
     // together they let the painter find pixel columns by search.
     bool m_sortedX = true;
     std::size_t m_nanY = 0;
+    // New points wait in the graph's list of pending paints.
+    bool m_paintPending = false;
 
     // The parts of Append without its scaling, painting and cap: the graph's
     // batches run those once per batch.
     void AppendQuiet(double x, double y);
+    // Many points at once, the same way.
+    void AppendQuiet(const double* x, const double* y, int n);
     // Drops the oldest point when a Real-Time graph holds more than its cap.
     void DropOverCap();
 
@@ -154,6 +166,8 @@ public:
 
     void Draw(QPainter* dc) override;
     void SkipNewPoints() override;
+    void MapNewest() override;
+    void DrawPending(QPainter* dc) override;
     PSize GetMarkerSize() const override { return {9, m_penWidth}; }
     int DrawLegendEntry(QPainter* dc, int x, int y, int markerWidth, COLORREF textColor) override;
     void DrawAll(QPainter* dc) override;
@@ -186,6 +200,8 @@ public:
 
     void Draw(QPainter* dc) override;
     void SkipNewPoints() override;
+    void MapNewest() override;
+    void DrawPending(QPainter* dc) override;
     PSize GetMarkerSize() const override { return {m_markerWidth, m_markerHeight}; }
     int DrawLegendEntry(QPainter* dc, int x, int y, int markerWidth, COLORREF textColor) override;
     void DrawAll(QPainter* dc) override;
@@ -195,7 +211,7 @@ public:
     int m_markerWidth = 5;
 
 private:
-    void drawMarkers(QPainter* dc, int from, int to);
+    void drawMarkers(QPainter* dc, int from, int to, bool quiet = false);
     void drawMarker(QPainter* dc, const PRect& r) const;
 };
 

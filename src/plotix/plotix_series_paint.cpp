@@ -198,12 +198,37 @@ void CLineSeries::Draw(QPainter* dc)
     endPaint(dc);
 }
 
+void CLineSeries::MapNewest()
+{
+    const int count = static_cast<int>(m_points.size());
+    if (count < 2 || !m_bVisible || m_drawn >= count - 1)
+        return;
+    ScrollForNewest();
+}
+
+void CLineSeries::DrawPending(QPainter* dc)
+{
+    const int count = static_cast<int>(m_points.size());
+    if (count < 2 || !canPaint(dc) || m_drawn >= count - 1)
+        return;
+    beginPaint(dc);
+    dc->setPen(GdiPen(m_color, m_penWidth, m_penStyle));
+    const int from = std::max(0, m_drawn);
+    QPolygon pts;
+    pts.reserve(count - from);
+    for (int i = from; i < count; ++i)
+        pts.append(QuietPixelOf(static_cast<std::size_t>(i)));
+    dc->drawPolyline(pts);
+    m_drawn = count - 1;
+    endPaint(dc);
+}
+
 void CLineSeries::SkipNewPoints()
 {
     const int count = static_cast<int>(m_points.size());
     if (count < 2 || !m_bVisible || m_drawn >= count - 1)
         return;
-    PixelOf(static_cast<std::size_t>(count - 1));
+    ScrollForNewest();
     m_drawn = count - 1;
 }
 
@@ -268,14 +293,14 @@ void CPointSeries::drawMarker(QPainter* dc, const PRect& r) const
     }
 }
 
-void CPointSeries::drawMarkers(QPainter* dc, int from, int to)
+void CPointSeries::drawMarkers(QPainter* dc, int from, int to, bool quiet)
 {
     beginPaint(dc);
     dc->setPen(QPen(Qt::black, 0));  // the off-screen context's default pen
     dc->setBrush(ToQColor(m_color));
     const int hw = m_markerWidth / 2, hh = m_markerHeight / 2;
     for (int i = from; i < to; ++i) {
-        const QPoint c = PixelOf(static_cast<std::size_t>(i));
+        const QPoint c = quiet ? QuietPixelOf(static_cast<std::size_t>(i)) : PixelOf(static_cast<std::size_t>(i));
         drawMarker(dc, {c.x() - hw, c.y() - hh, c.x() + hw, c.y() + hh});
     }
     endPaint(dc);
@@ -290,12 +315,29 @@ void CPointSeries::Draw(QPainter* dc)
     m_drawn = count;
 }
 
+void CPointSeries::MapNewest()
+{
+    const int count = static_cast<int>(m_points.size());
+    if (!m_bVisible || m_drawn >= count)
+        return;
+    ScrollForNewest();
+}
+
+void CPointSeries::DrawPending(QPainter* dc)
+{
+    const int count = static_cast<int>(m_points.size());
+    if (!canPaint(dc) || m_drawn >= count)
+        return;
+    drawMarkers(dc, std::max(0, m_drawn), count, true);
+    m_drawn = count;
+}
+
 void CPointSeries::SkipNewPoints()
 {
     const int count = static_cast<int>(m_points.size());
     if (!m_bVisible || m_drawn >= count)
         return;
-    PixelOf(static_cast<std::size_t>(count - 1));
+    ScrollForNewest();
     m_drawn = count;
 }
 
