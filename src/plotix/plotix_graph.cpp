@@ -116,11 +116,15 @@ bool PlotixGraph::appendBatch(PositionOf positionOf, const double* x, const doub
     bool retitle[4] = {};
     CSeries* run = oneSeries && n > 0 ? SeriesAt(positionOf(0)) : nullptr;
     if (run && !m_bHasRealTimeAxis) {
-        // A run on a graph without a cap: the points, then one scaling.
+        // A run on a graph without a cap: the points, then one scaling,
+        // then each point painted as a single append paints it.
+        const int before = static_cast<int>(run->m_points.size());
         run->AppendQuiet(x, y, n);
         run->m_pXAxis->AutoScale();
         run->m_pYAxis->AutoScale();
-        touched.push_back(run);
+        if (paintNow)
+            for (int k = 1; k <= n; ++k)
+                PaintNewPoints(*run, before + k);
         n = 0;
     }
     for (int i = 0; i < n; ++i) {
@@ -135,6 +139,8 @@ bool PlotixGraph::appendBatch(PositionOf positionOf, const double* x, const doub
             s->m_pXAxis->AutoScale();
         if (ky >= 0 && lastOnAxis[ky] == i)
             s->m_pYAxis->AutoScale();
+        if (run && paintNow)
+            PaintNewPoints(*s);  // before its oldest point may go
         if (!m_bHasRealTimeAxis)
             continue;
         s->DropOverCap();
@@ -148,9 +154,9 @@ bool PlotixGraph::appendBatch(PositionOf positionOf, const double* x, const doub
             retitle[kx] = true;
         }
     }
-    if (paintNow && !m_memDC.isNull() && !touched.empty()) {
-        // In series order, as single appends paint them: a run touches one
-        // series, point i of a poll the series at position i.
+    if (paintNow && !run) {
+        // In series order, as single appends paint them: point i of a poll
+        // goes to the series at position i.
         for (CSeries* s : touched)
             PaintNewPoints(*s);
     }
@@ -202,29 +208,31 @@ void PlotixGraph::InvalidateLayout()
     Invalidate();
 }
 
-void PlotixGraph::PaintNewPoints(CSeries& series)
+void PlotixGraph::PaintNewPoints(CSeries& series, int end)
 {
     if (m_memDC.isNull())
         return;  // the first full layout paints everything
+    end = series.EndOf(end);
     if (WholeImageDue()) {
         // Still mapped: the newest point may ask a Real-Time axis to scroll.
-        series.SkipNewPoints();
+        series.SkipNewPoints(end);
         return;
     }
     if (!m_bDeferPaint) {
+        series.MapNewest(end);
         QPainter p(&m_memDC);
-        series.Draw(&p);
+        series.DrawPending(&p, end);
         return;
     }
-    series.MapNewest();
+    series.MapNewest(end);
     if (WholeImageDue()) {
-        series.SkipNewPoints();  // that point asked for a scroll: all is repainted
+        series.SkipNewPoints(end);  // that point asked for a scroll: all is repainted
         return;
     }
-    if (!series.m_paintPending) {
-        series.m_paintPending = true;
-        m_pendingSeries.push_back(&series);
-    }
+    // One paint for each that would have painted at once: where two lines
+    // of one polyline meet is drawn otherwise than where two polylines do.
+    m_pendingPaints.emplace_back(&series, series.m_droppedPoints + std::uint64_t(end));
+    ++series.m_pendingPaints;
 }
 
 void PlotixGraph::PaintAxisLabel(CAxis& axis)
@@ -250,16 +258,15 @@ void PlotixGraph::FlushPendingPaints()
         return;
     }
     QPainter p(&m_memDC);
-    for (const auto& s : m_series)
-        if (s->m_paintPending)
-            s->DrawPending(&p);
+    for (const auto& [s, end] : m_pendingPaints)
+        s->DrawPending(&p, static_cast<int>(end - s->m_droppedPoints));
     for (std::size_t i = 0; i < m_axes.size(); ++i)
         if (m_pendingLabels & (1u << i))
             m_axes[i]->m_pLabel->Draw(&p);
     dropPending();
 }
 
-bool PlotixGraph::IsPending(const CSeries* series) const { return series->m_paintPending; }
+bool PlotixGraph::IsPending(const CSeries* series) const { return series->m_pendingPaints > 0; }
 
 // ---------------------------------------------------------------- zoom
 

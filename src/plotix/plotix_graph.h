@@ -62,10 +62,11 @@ public:
 
     // Point i goes to the series at position i (AddPoints, SetPts), or all
     // points to the series at `position` (AddSeriesPoints, SetSeriesPoints).
-    // Points, ranges and scroll state end as a run of single appends leaves
-    // them; each axis is auto-scaled once, and painting (paintNow) happens
-    // in one pass at the end. Invalid positions are skipped; false when a
-    // point went nowhere.
+    // Points, ranges, titles and scroll state end as a run of single appends
+    // leaves them, but each axis is auto-scaled once, after the last point
+    // on it: a repaint is asked for when that changes its range, not for a
+    // change the batch undid itself. Invalid positions are skipped; false
+    // when a point went nowhere.
     bool AppendEach(const double* x, const double* y, int n, bool paintNow);
     bool AppendRun(int position, const double* x, const double* y, int n, bool paintNow);
     // A Real-Time axis's title shows the time of its newest point.
@@ -81,14 +82,16 @@ public:
     // drawing itself waits for the next paint, or for the next call that
     // could change how points map, and is dropped when the whole image is
     // repainted anyway. The picture is the one of painting at once.
-    void PaintNewPoints(CSeries& series);
+    // `end`: as far as the points then went (all when -1), for a run of
+    // points painted as that many single ones.
+    void PaintNewPoints(CSeries& series, int end = -1);
     // A Real-Time axis's title, the same way.
     void PaintAxisLabel(CAxis& axis);
     // Draws what waits for the image now.
     void FlushPendingPaints();
     // The next paint repaints the whole image from the graph's state.
     bool WholeImageDue() const { return !m_bLayoutValid || m_bRepaint || m_bScrollAxes; }
-    bool HasPendingPaints() const { return !m_pendingSeries.empty() || m_pendingLabels != 0; }
+    bool HasPendingPaints() const { return !m_pendingPaints.empty() || m_pendingLabels != 0; }
     bool IsPending(const CSeries* series) const;
     // Off: new points and titles are drawn the moment they come (for tests
     // that compare both ways).
@@ -111,12 +114,14 @@ public:
 private:
     void dropPending()
     {
-        for (CSeries* s : m_pendingSeries)
-            s->m_paintPending = false;
-        m_pendingSeries.clear();
+        for (const auto& [s, end] : m_pendingPaints)
+            s->m_pendingPaints = 0;
+        m_pendingPaints.clear();
         m_pendingLabels = 0;
     }
-    std::vector<CSeries*> m_pendingSeries;  // in the order they came
+    // Paints of new points in the order they came (series overlap: the
+    // order is part of the picture): the series and its end point.
+    std::vector<std::pair<CSeries*, std::uint64_t>> m_pendingPaints;
     unsigned m_pendingLabels = 0;           // bit i: the title of axis i
 
     template <class PositionOf>

@@ -207,12 +207,12 @@ ValueRange CSeries::YRange() const
 int CSeries::PixelX(double x) const { return m_pXAxis->ValueToPixel(x); }
 int CSeries::PixelY(double y) const { return m_pYAxis->ValueToPixel(y); }
 
-void CSeries::ScrollForNewest() const
+void CSeries::ScrollForNewest(int end) const
 {
-    if (m_points.empty())
+    if (end <= 0)
         return;
     // Only a Real-Time axis acts on a scroll request.
-    const DataPoint& p = m_points[m_points.size() - 1];
+    const DataPoint& p = m_points[static_cast<std::size_t>(end - 1)];
     if (m_pXAxis->m_type == 3)
         m_pXAxis->ValueToPixel(p.x);
     if (m_pYAxis->m_type == 3)
@@ -308,6 +308,7 @@ void CSeries::DropOverCap()
     }
     // The painter's mark never goes below the first point.
     m_drawn = std::max(0, m_drawn - 1);
+    ++m_droppedPoints;
 }
 
 void CSeries::Append(double x, double y, bool paintNow)

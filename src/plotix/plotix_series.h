@@ -83,11 +83,13 @@ public:
     void Draw(QPainter* dc) override = 0;
     // What Draw does but the painting: the newest point is mapped (a
     // Real-Time axis may be asked to scroll) and the points count as drawn.
-    virtual void SkipNewPoints() = 0;
+    // `end`: the points as far as the paint goes (all when -1).
+    virtual void SkipNewPoints(int end = -1) = 0;
     // Draw's mapping of the newest point alone, when Draw would map it.
-    virtual void MapNewest() = 0;
-    // Draw without any scroll request: its newest point was mapped already.
-    virtual void DrawPending(QPainter* dc) = 0;
+    virtual void MapNewest(int end = -1) = 0;
+    // Draw up to (not including) point `end`, without any scroll request:
+    // the newest point was mapped when it came.
+    virtual void DrawPending(QPainter* dc, int end) = 0;
     virtual void Append(double x, double y, bool paintNow);
     virtual void SetData(const double* x, const double* y, int n);
     virtual int SetX(int i, double v);
@@ -111,7 +113,12 @@ public:
     QPoint QuietPixelOf(std::size_t i) const;
     // What mapping the newest point does beyond its pixel: a Real-Time axis
     // is asked to scroll when the point lies outside its window.
-    void ScrollForNewest() const;
+    void ScrollForNewest(int end) const;
+    int EndOf(int end) const
+    {
+        const int count = static_cast<int>(m_points.size());
+        return end < 0 || end > count ? count : end;
+    }
 
     PointBuffer m_points;
     int m_drawn = 0;
@@ -126,8 +133,11 @@ public:
     // together they let the painter find pixel columns by search.
     bool m_sortedX = true;
     std::size_t m_nanY = 0;
-    // New points wait in the graph's list of pending paints.
-    bool m_paintPending = false;
+    // Paints of new points waiting in the graph's list, and the points
+    // dropped from the front so far (the list counts points from the first
+    // one ever appended).
+    int m_pendingPaints = 0;
+    std::uint64_t m_droppedPoints = 0;
 
     // The parts of Append without its scaling, painting and cap: the graph's
     // batches run those once per batch.
@@ -165,9 +175,9 @@ public:
     CLineSeries(PlotixGraph* ctrl, CAxis* xAxis, CAxis* yAxis) : CSeries(ctrl, 0, xAxis, yAxis) {}
 
     void Draw(QPainter* dc) override;
-    void SkipNewPoints() override;
-    void MapNewest() override;
-    void DrawPending(QPainter* dc) override;
+    void SkipNewPoints(int end = -1) override;
+    void MapNewest(int end = -1) override;
+    void DrawPending(QPainter* dc, int end) override;
     PSize GetMarkerSize() const override { return {9, m_penWidth}; }
     int DrawLegendEntry(QPainter* dc, int x, int y, int markerWidth, COLORREF textColor) override;
     void DrawAll(QPainter* dc) override;
@@ -199,9 +209,9 @@ public:
     CPointSeries(PlotixGraph* ctrl, CAxis* xAxis, CAxis* yAxis) : CSeries(ctrl, 1, xAxis, yAxis) {}
 
     void Draw(QPainter* dc) override;
-    void SkipNewPoints() override;
-    void MapNewest() override;
-    void DrawPending(QPainter* dc) override;
+    void SkipNewPoints(int end = -1) override;
+    void MapNewest(int end = -1) override;
+    void DrawPending(QPainter* dc, int end) override;
     PSize GetMarkerSize() const override { return {m_markerWidth, m_markerHeight}; }
     int DrawLegendEntry(QPainter* dc, int x, int y, int markerWidth, COLORREF textColor) override;
     void DrawAll(QPainter* dc) override;

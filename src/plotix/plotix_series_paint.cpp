@@ -198,17 +198,17 @@ void CLineSeries::Draw(QPainter* dc)
     endPaint(dc);
 }
 
-void CLineSeries::MapNewest()
+void CLineSeries::MapNewest(int end)
 {
-    const int count = static_cast<int>(m_points.size());
+    const int count = EndOf(end);
     if (count < 2 || !m_bVisible || m_drawn >= count - 1)
         return;
-    ScrollForNewest();
+    ScrollForNewest(count);
 }
 
-void CLineSeries::DrawPending(QPainter* dc)
+void CLineSeries::DrawPending(QPainter* dc, int end)
 {
-    const int count = static_cast<int>(m_points.size());
+    const int count = std::min(end, static_cast<int>(m_points.size()));
     if (count < 2 || !canPaint(dc) || m_drawn >= count - 1)
         return;
     beginPaint(dc);
@@ -223,12 +223,12 @@ void CLineSeries::DrawPending(QPainter* dc)
     endPaint(dc);
 }
 
-void CLineSeries::SkipNewPoints()
+void CLineSeries::SkipNewPoints(int end)
 {
-    const int count = static_cast<int>(m_points.size());
+    const int count = EndOf(end);
     if (count < 2 || !m_bVisible || m_drawn >= count - 1)
         return;
-    ScrollForNewest();
+    ScrollForNewest(count);
     m_drawn = count - 1;
 }
 
@@ -315,29 +315,29 @@ void CPointSeries::Draw(QPainter* dc)
     m_drawn = count;
 }
 
-void CPointSeries::MapNewest()
+void CPointSeries::MapNewest(int end)
 {
-    const int count = static_cast<int>(m_points.size());
+    const int count = EndOf(end);
     if (!m_bVisible || m_drawn >= count)
         return;
-    ScrollForNewest();
+    ScrollForNewest(count);
 }
 
-void CPointSeries::DrawPending(QPainter* dc)
+void CPointSeries::DrawPending(QPainter* dc, int end)
 {
-    const int count = static_cast<int>(m_points.size());
+    const int count = std::min(end, static_cast<int>(m_points.size()));
     if (!canPaint(dc) || m_drawn >= count)
         return;
     drawMarkers(dc, std::max(0, m_drawn), count, true);
     m_drawn = count;
 }
 
-void CPointSeries::SkipNewPoints()
+void CPointSeries::SkipNewPoints(int end)
 {
-    const int count = static_cast<int>(m_points.size());
+    const int count = EndOf(end);
     if (!m_bVisible || m_drawn >= count)
         return;
-    ScrollForNewest();
+    ScrollForNewest(count);
     m_drawn = count;
 }
 

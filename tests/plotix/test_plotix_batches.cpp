@@ -39,6 +39,8 @@ void configure(PlotixGraph& g, const AxisSetup& s, int series)
     if (s.realTime) {
         g.m_axes[0]->SetType(3);
         g.m_bHasRealTimeAxis = true;
+    } else {
+        g.m_axes[0]->SetRange(kNow, kNow + 5000 * kSecond);  // the points are in sight
     }
     for (int a : {1, 3})
         g.m_axes[static_cast<std::size_t>(a)]->m_bAutoMax = g.m_axes[static_cast<std::size_t>(a)]->m_bAutoMin = s.autoY;
@@ -269,4 +271,50 @@ TEST(PlotixSeriesStorage, LongSeriesKeepTheirPointsAcrossBlocks)
     s->SetData(x, y, 2);
     EXPECT_EQ(s->m_points.size(), 2u);
     EXPECT_EQ(s->XRange().hi, 2);
+}
+
+TEST_P(PlotixBatches, DrawingNewPointsWithTheNextPaintKeepsThePicture)
+{
+    // New points drawn the moment they come and drawn with the next paint:
+    // after every paint both images agree, through scrolls, range changes
+    // (made as the dispatch interface makes them, after drawing what waits)
+    // and, on a Real-Time graph, the cap.
+    FixedClock clock;
+    const AxisSetup setup = GetParam();
+    PlotixGraph now, later;
+    now.m_bDeferPaint = false;
+    configure(now, setup, 4);
+    configure(later, setup, 4);
+    paint(now);
+    paint(later);
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<double> value(0, 9);
+    double t = kNow;
+    for (int step = 0; step < 4500; ++step) {
+        t += kSecond;
+        const int s = int(rng() % 4);
+        const double v = value(rng);
+        const bool paintNow = rng() % 5 != 0;
+        for (PlotixGraph* g : {&now, &later})
+            g->m_series[size_t(s)]->Append(t, v, paintNow);
+        if (step % 700 == 350) {
+            for (PlotixGraph* g : {&now, &later}) {
+                g->FlushPendingPaints();
+                g->m_axes[1]->m_max += 0.5;  // an AxisMax put: no repaint by itself
+            }
+        }
+        if (step % 37 == 0) {
+            const QImage a = paint(now), b = paint(later);
+            if (a != b) {
+                QRect diff;
+                for (int y = 0; y < a.height(); ++y)
+                    for (int x = 0; x < a.width(); ++x)
+                        if (a.pixel(x, y) != b.pixel(x, y))
+                            diff |= QRect(x, y, 1, 1);
+                ADD_FAILURE() << "step " << step << " differs in " << diff.x() << "," << diff.y() << " "
+                              << diff.width() << "x" << diff.height();
+                return;
+            }
+        }
+    }
 }
