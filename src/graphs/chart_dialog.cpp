@@ -11,6 +11,8 @@
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,10 +35,15 @@ bool chooseFontWithColor(ChartFont& font, QWidget* parent)
         start.setPixelSize(-font.height);
     fonts->setCurrentFont(start);
     layout->addWidget(fonts);
+    // Enter and Escape reach the inner dialog first: they end the whole chooser.
+    QObject::connect(fonts, &QDialog::accepted, &dialog, &QDialog::accept);
+    QObject::connect(fonts, &QDialog::rejected, &dialog, &QDialog::reject);
     uint32_t color = font.color;
     auto* colorButton = new QPushButton(QStringLiteral("Color..."), &dialog);
     auto showColor = [&] {
-        colorButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(colorFromRef(color).name()));
+        QPixmap swatch(32, 16);
+        swatch.fill(colorFromRef(color));
+        colorButton->setIcon(QIcon(swatch));
     };
     showColor();
     QObject::connect(colorButton, &QPushButton::clicked, &dialog, [&] {
@@ -145,7 +152,7 @@ CChartDlg::CChartDlg(const ChartSettings& settings, QWidget* parent) : QDialog(p
     auto* titleFont = button(this, QStringLiteral("Font"), QStringLiteral("titleFontButton"), QRect(524, 13, 64, 26));
     connect(titleFont, &QPushButton::clicked, this, [this] { chooseFont(-1); });
 
-    constexpr int groupTop = 50, groupWidth = 236, groupHeight = 232;
+    constexpr int groupTop = 50, groupWidth = 262, groupHeight = 232;
     buildAxis(0, QStringLiteral(" Primary X-Axis "), QRect(10, groupTop, groupWidth, groupHeight));
     buildAxis(1, QStringLiteral(" Primary Y-Axis "), QRect(10 + groupWidth + 8, groupTop, groupWidth, groupHeight));
     buildAxis(3, QStringLiteral(" Secondary Y-Axis "), QRect(10 + 2 * (groupWidth + 8), groupTop, groupWidth, groupHeight));
@@ -206,24 +213,24 @@ void CChartDlg::buildAxis(int axis, const QString& title, const QRect& frame)
     AxisControls& c = m_axes[axis];
     const QString n = QStringLiteral("axis%1").arg(axis);
     c.labelText = label(g, QStringLiteral("Label"), QRect(10, 26, 44, 24));
-    c.label = edit(g, n + QStringLiteral("Label"), QRect(58, 26, 104, 24));
-    c.font = button(g, QStringLiteral("Font"), n + QStringLiteral("FontButton"), QRect(166, 25, 60, 26));
+    c.label = edit(g, n + QStringLiteral("Label"), QRect(58, 26, 130, 24));
+    c.font = button(g, QStringLiteral("Font"), n + QStringLiteral("FontButton"), QRect(192, 25, 60, 26));
     connect(c.font, &QPushButton::clicked, this, [this, axis] { chooseFont(axis); });
     c.minText = label(g, QStringLiteral("Minimum"), QRect(10, 60, 64, 24));
-    c.min = edit(g, n + QStringLiteral("Min"), QRect(76, 60, 70, 24));
-    c.autoMin = check(g, QStringLiteral("Automatic"), n + QStringLiteral("AutoMin"), QRect(150, 60, 84, 24));
+    c.min = edit(g, n + QStringLiteral("Min"), QRect(76, 60, 92, 24));
+    c.autoMin = check(g, QStringLiteral("Automatic"), n + QStringLiteral("AutoMin"), QRect(172, 60, 86, 24));
     c.maxText = label(g, QStringLiteral("Maximum"), QRect(10, 92, 64, 24));
-    c.max = edit(g, n + QStringLiteral("Max"), QRect(76, 92, 70, 24));
-    c.autoMax = check(g, QStringLiteral("Automatic"), n + QStringLiteral("AutoMax"), QRect(150, 92, 84, 24));
+    c.max = edit(g, n + QStringLiteral("Max"), QRect(76, 92, 92, 24));
+    c.autoMax = check(g, QStringLiteral("Automatic"), n + QStringLiteral("AutoMax"), QRect(172, 92, 86, 24));
     // The increment is kept but never used; its controls stay hidden.
-    c.increment = edit(g, n + QStringLiteral("Increment"), QRect(76, 124, 70, 24));
-    c.autoIncrement = check(g, QStringLiteral("Automatic"), n + QStringLiteral("AutoIncrement"), QRect(150, 124, 84, 24));
+    c.increment = edit(g, n + QStringLiteral("Increment"), QRect(76, 124, 92, 24));
+    c.autoIncrement = check(g, QStringLiteral("Automatic"), n + QStringLiteral("AutoIncrement"), QRect(172, 124, 86, 24));
     c.increment->hide();
     c.autoIncrement->hide();
     label(g, QStringLiteral("Axis Type"), QRect(10, 124, 64, 24));
     c.type = new QComboBox(g);
     c.type->setObjectName(n + QStringLiteral("Type"));
-    c.type->setGeometry(76, 124, 150, 24);
+    c.type->setGeometry(76, 124, 176, 24);
     for (const char* t : kTypes)
         c.type->addItem(QString::fromLatin1(t));
     connect(c.type, &QComboBox::activated, this, [this, axis](int index) {
@@ -231,12 +238,12 @@ void CChartDlg::buildAxis(int axis, const QString& title, const QRect& frame)
         enableForType(axis);
     });
     label(g, QStringLiteral("Axis Color"), QRect(10, 160, 64, 24));
-    c.axisColor = edit(g, n + QStringLiteral("Color"), QRect(76, 160, 104, 24));
-    auto* axisButton = button(g, QStringLiteral(". . ."), n + QStringLiteral("ColorButton"), QRect(186, 160, 40, 24));
+    c.axisColor = edit(g, n + QStringLiteral("Color"), QRect(76, 160, 130, 24));
+    auto* axisButton = button(g, QStringLiteral(". . ."), n + QStringLiteral("ColorButton"), QRect(212, 160, 40, 24));
     connect(axisButton, &QPushButton::clicked, this, [this, axis] { chooseColor(m_axes[axis].axisColor); });
     label(g, QStringLiteral("Grid Color"), QRect(10, 194, 64, 24));
-    c.gridColor = edit(g, n + QStringLiteral("Grid"), QRect(76, 194, 104, 24));
-    auto* gridButton = button(g, QStringLiteral(". . ."), n + QStringLiteral("GridButton"), QRect(186, 194, 40, 24));
+    c.gridColor = edit(g, n + QStringLiteral("Grid"), QRect(76, 194, 130, 24));
+    auto* gridButton = button(g, QStringLiteral(". . ."), n + QStringLiteral("GridButton"), QRect(212, 194, 40, 24));
     connect(gridButton, &QPushButton::clicked, this, [this, axis] { chooseColor(m_axes[axis].gridColor); });
 }
 

@@ -17,7 +17,7 @@ QCheckBox* addBox(QWidget* frame, const QString& text, int row, int k)
 {
     auto* b = new QCheckBox(text, frame);
     b->setObjectName(QStringLiteral("box%1").arg(k));
-    b->setGeometry(10, 22 + row * kRow, 104, kRow);
+    b->setGeometry(8, 22 + row * kRow, 92, kRow);
     return b;
 }
 
@@ -62,7 +62,7 @@ CGraphDataSelect::CGraphDataSelect(const GraphSelectOptions& options, QWidget* p
     m_left = addButton(this, QStringLiteral("Left Axis"), "leftAxisButton", QRect(10, 10, 100, 26));
     m_right = addButton(this, QStringLiteral("Right Axis"), "rightAxisButton", QRect(116, 10, 100, 26));
 
-    constexpr int top = 46, sectionWidth = 124, frameHeight = 13 * kRow + 32;
+    constexpr int top = 46, sectionWidth = 102, frameHeight = 13 * kRow + 32;
     QGroupBox* flow = addFrame(this, QStringLiteral("Flow"), "flowFrame", QRect(10, top, sectionWidth, frameHeight));
     QGroupBox* temp = addFrame(this, QStringLiteral("Temperature"), "temperatureFrame",
                                QRect(10 + sectionWidth + 6, top, sectionWidth, frameHeight));
