@@ -8,6 +8,7 @@
 // "VSND-3") or series codes; --vars go on the left axis, --right on the right.
 #include "base/file_utils.h"
 #include "cli/cli_common.h"
+#include "cli/param_file_args.h"
 #include "cli/verb_registry.h"
 #include "datalog/data_set.h"
 #include "datalog/time_stamp.h"
@@ -102,8 +103,10 @@ class QuietView : public HistoricalLoadView {};
 int runPlot(const QStringList& arguments)
 {
     QStringList args = arguments;
+    std::optional<ModelCode> chosen;
+    if (const auto rc = takeModelOption(args, kVerb, chosen))
+        return *rc;
     QString error;
-    const auto modelText = takeOption(args, QStringLiteral("--model"), error);
     const auto vars = takeOption(args, QStringLiteral("--vars"), error);
     const auto right = takeOption(args, QStringLiteral("--right"), error);
     const auto from = takeOption(args, QStringLiteral("--from"), error);
@@ -125,13 +128,7 @@ int runPlot(const QStringList& arguments)
     if (!out->endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)
         && !out->endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         return usageError(kVerb, QStringLiteral("the picture must be a .png or a .pdf file"));
-    ModelCode model = ModelCode::M2930;
-    if (modelText) {
-        const auto m = parseModelName(*modelText);
-        if (!m)
-            return usageError(kVerb, QStringLiteral("unknown model '%1' (use 2930, 2930+ or 3640)").arg(*modelText));
-        model = *m;
-    }
+    const ModelCode model = chosen.value_or(ModelCode::M2930);
     int width = 1200, height = 700;
     if (size) {
         const QStringList wh = size->split(QLatin1Char('x'));

@@ -135,15 +135,7 @@ void CActiveGraph::dataSeries()
 
 void CActiveGraph::setUpGraph()
 {
-    m_graph.SetGraphTitle(QStringLiteral("Real Time Graph"));
-    m_graph.SetGridColor(0, 0x3F3F3F);
-    m_graph.SetGridColor(1, 0x3F3F3F);
-    m_graph.SetGridColor(3, 0xBFBFBF);
-    m_graph.SetBackColor(0x3F3F3F);
-    m_graph.SetBorderColor(0xFFFFFF);
-    m_graph.SetChartColor(0xBFBFBF);
-    m_graph.SetLegendEnable(true);
-    m_graph.SetAxisType(0, 3);
+    SetUpGraphLook(m_graph, QStringLiteral("Real Time Graph"), 3);
     m_graph.SetAxisAutoMax(1, 1);
     m_graph.SetAxisAutoMin(1, 1);
     // The right axis follows its data too: its fixed 0 .. 10 would hide most readings.

@@ -1,6 +1,7 @@
 #include "graphs/chart_dialog.h"
 
 #include "graphs/dgraph_ctrl_window.h"
+#include "graphs/graph_window.h"
 #include "platform/color_ref.h"
 #include "platform/host.h"
 #include "widgets/dialog_number.h"
@@ -113,11 +114,7 @@ QLineEdit* edit(QWidget* parent, const QString& name, const QRect& r)
 
 QPushButton* button(QWidget* parent, const QString& text, const QString& name, const QRect& r)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setGeometry(r);
-    return b;
+    return MakeGraphButton(parent, text, name, r);
 }
 
 QCheckBox* check(QWidget* parent, const QString& text, const QString& name, const QRect& r)

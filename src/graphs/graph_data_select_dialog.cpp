@@ -1,6 +1,7 @@
 #include "graphs/graph_data_select_dialog.h"
 
 #include "base/file_utils.h"
+#include "graphs/graph_window.h"
 #include "meter/meter.h"
 #include "platform/host.h"
 
@@ -31,11 +32,7 @@ QGroupBox* addFrame(QWidget* parent, const QString& title, const char* name, con
 
 QPushButton* addButton(QWidget* parent, const QString& text, const char* name, const QRect& r)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    b->setGeometry(r);
-    return b;
+    return MakeGraphButton(parent, text, QString::fromLatin1(name), r);
 }
 
 }  // namespace

@@ -29,3 +29,16 @@ void SynchroniseSeries(GraphControl& graph, const GraphSelection& selection, std
         }
     }
 }
+
+void SetUpGraphLook(GraphControl& graph, const QString& title, int32_t timeAxisType)
+{
+    graph.SetGraphTitle(title);
+    graph.SetGridColor(0, 0x3F3F3F);
+    graph.SetGridColor(1, 0x3F3F3F);
+    graph.SetGridColor(3, 0xBFBFBF);
+    graph.SetBackColor(0x3F3F3F);
+    graph.SetBorderColor(0xFFFFFF);
+    graph.SetChartColor(0xBFBFBF);
+    graph.SetLegendEnable(true);
+    graph.SetAxisType(0, timeAxisType);
+}

@@ -36,3 +36,8 @@ enum class PaletteRule {
 // `addedSoFar` counts the series added in the window.
 void SynchroniseSeries(GraphControl& graph, const GraphSelection& selection, std::vector<PlottedSeries>& records,
                        PaletteRule rule, int& addedSoFar);
+
+// The look both graph windows start with: the title, grid, back, border and
+// chart colours, the legend on and the bottom axis's type (Real-Time 3 or
+// Static-Time 4).
+void SetUpGraphLook(GraphControl& graph, const QString& title, int32_t timeAxisType);

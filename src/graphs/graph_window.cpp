@@ -18,14 +18,19 @@ constexpr int kRightGap = 4;
 
 QPushButton* makeButton(QWidget* parent, const QString& text, const char* name, const QRect& r)
 {
+    return MakeGraphButton(parent, text, QString::fromLatin1(name), r);
+}
+
+}  // namespace
+
+QPushButton* MakeGraphButton(QWidget* parent, const QString& text, const QString& name, const QRect& r)
+{
     auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
+    b->setObjectName(name);
     b->setAutoDefault(false);
     b->setGeometry(r);
     return b;
 }
-
-}  // namespace
 
 CGraphWindow::CGraphWindow(QWidget* parent) : QDialog(parent)
 {

@@ -17,6 +17,9 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+// A push button at `r` that is no dialog's default, named for tests.
+QPushButton* MakeGraphButton(QWidget* parent, const QString& text, const QString& name, const QRect& r);
+
 class CGraphWindow : public QDialog {
     Q_OBJECT
 public:

@@ -181,15 +181,7 @@ void LoadHistoricalSeries(GraphControl& graph, const QString& folder, DataSetKin
 
 void SetUpHistoricalGraph(GraphControl& graph)
 {
-    graph.SetGraphTitle(QStringLiteral("Historical Graph"));
-    graph.SetGridColor(0, 0x3F3F3F);
-    graph.SetGridColor(1, 0x3F3F3F);
-    graph.SetGridColor(3, 0xBFBFBF);
-    graph.SetBackColor(0x3F3F3F);
-    graph.SetBorderColor(0xFFFFFF);
-    graph.SetChartColor(0xBFBFBF);
-    graph.SetLegendEnable(true);
-    graph.SetAxisType(0, 4);
+    SetUpGraphLook(graph, QStringLiteral("Historical Graph"), 4);
     graph.SetZoomEnable(true);
     graph.SetPanEnable(true);
     graph.RedrawGraph();

@@ -183,19 +183,10 @@ void CLineSeries::buildPolyline(QPolygon& out) const
 
 void CLineSeries::Draw(QPainter* dc)
 {
-    const int count = static_cast<int>(m_points.size());
-    if (count < 2 || !canPaint(dc) || m_drawn >= count - 1)
+    if (!canPaint(dc))
         return;
-    beginPaint(dc);
-    dc->setPen(GdiPen(m_color, m_penWidth, m_penStyle));
-    const int from = std::max(0, m_drawn);
-    QPolygon pts;
-    pts.reserve(count - from);
-    for (int i = from; i < count; ++i)
-        pts.append(PixelOf(static_cast<std::size_t>(i)));
-    dc->drawPolyline(pts);
-    m_drawn = count - 1;
-    endPaint(dc);
+    MapNewest();
+    DrawPending(dc, static_cast<int>(m_points.size()));
 }
 
 void CLineSeries::MapNewest(int end)
@@ -308,11 +299,10 @@ void CPointSeries::drawMarkers(QPainter* dc, int from, int to, bool quiet)
 
 void CPointSeries::Draw(QPainter* dc)
 {
-    const int count = static_cast<int>(m_points.size());
-    if (!canPaint(dc) || m_drawn >= count)
+    if (!canPaint(dc))
         return;
-    drawMarkers(dc, std::max(0, m_drawn), count);
-    m_drawn = count;
+    MapNewest();
+    DrawPending(dc, static_cast<int>(m_points.size()));
 }
 
 void CPointSeries::MapNewest(int end)

@@ -2,6 +2,8 @@
 // time: the first selection, pausing and resuming, series coming and going
 // while paused, the pace of the 2930 families, a missing connection and the
 // 4000-point cap of a long run.
+#include "graph_test_support.h"
+
 #include "common/scripted_host.h"
 #include "common/test_env.h"
 #include "base/file_utils.h"
@@ -24,27 +26,11 @@
 
 namespace {
 
+using graphtest::nothing;
+using graphtest::select;
 using live::ScriptedMeter;
 using live::StepScript;
-
-// A 2930-family meter that notes the tick of every poll.
-template <class Base>
-class TickedMeter : public Base {
-public:
-    explicit TickedMeter(CCommCenter* center) : Base(center) { this->m_paramsValid = true; }
-    bool IsConnected() override { return true; }
-    bool Poll(bool) override
-    {
-        ticks.push_back(TickCount());
-        PumpDelay(5);
-        this->m_live.TotalFlow = float(ticks.size());
-        if (onPoll)
-            onPoll();
-        return true;
-    }
-    std::vector<int64_t> ticks;
-    std::function<void()> onPoll;
-};
+using live::TickedMeter;
 
 struct ActiveGraph : testing::Test {
     ScriptedHost host;
@@ -56,24 +42,6 @@ struct ActiveGraph : testing::Test {
         setStartFolder(start);
         QDir().mkpath(start + QStringLiteral("/Data"));
     }
-    // The selection dialog's step: ticks left codes, then right codes, OK.
-    static gui::ModalScript::Step select(std::vector<int> codes)
-    {
-        return [codes](QDialog* d) {
-            auto* s = qobject_cast<CGraphDataSelect*>(d);
-            ASSERT_NE(s, nullptr);
-            EXPECT_EQ(s->shownGroup(), 0);
-            for (int c : codes)
-                if (c < kGraphVariables)
-                    s->box(c)->setChecked(true);
-            gui::child<QPushButton>(d, "rightAxisButton")->click();
-            for (int c : codes)
-                if (c >= kGraphVariables)
-                    s->box(c - kGraphVariables)->setChecked(true);
-            gui::child<QPushButton>(d, "okButton")->click();
-        };
-    }
-    static void nothing(QDialog*) {}
     static QPushButton* button(QWidget* w, const char* name) { return gui::child<QPushButton>(w, name); }
 };
 

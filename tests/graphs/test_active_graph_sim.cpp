@@ -2,6 +2,8 @@
 // live data set, polled once a second) and a 3640 over a pseudo-terminal
 // pair (polled as fast as it answers). The series get the palette's colours
 // and a point per poll.
+#include "graph_test_support.h"
+
 #include "common/scripted_host.h"
 #include "common/sim_process.h"
 #include "common/test_env.h"
@@ -24,24 +26,9 @@
 
 namespace {
 
+using graphtest::nothing;
+using graphtest::select;
 using live::StepScript;
-
-gui::ModalScript::Step select(std::vector<int> codes)
-{
-    return [codes](QDialog* d) {
-        auto* s = qobject_cast<CGraphDataSelect*>(d);
-        ASSERT_NE(s, nullptr);
-        for (int c : codes)
-            if (c < kGraphVariables)
-                s->box(c)->setChecked(true);
-        gui::child<QPushButton>(d, "rightAxisButton")->click();
-        for (int c : codes)
-            if (c >= kGraphVariables)
-                s->box(c - kGraphVariables)->setChecked(true);
-        gui::child<QPushButton>(d, "okButton")->click();
-    };
-}
-void nothing(QDialog*) {}
 
 QStringList linesOf(const QString& path)
 {

@@ -3,6 +3,7 @@
 // legacy and binary data sets, the buttons while and after reading, the
 // window's minimum size and anchors, printing and saving; and the batched
 // loader's picture against the line-by-line reading on real controls.
+#include "graph_test_support.h"
 #include "reference_load.h"
 
 #include "base/file_utils.h"
@@ -36,13 +37,10 @@
 
 namespace {
 
-void writeText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
+using graphtest::later;
+using graphtest::nothing;
+using graphtest::select;
+using graphtest::writeText;
 
 // Total flow between 100 and 200 over a day, section 1's flow, and paths 1-2.
 void writeCsvDataSet(const QString& folder)
@@ -98,33 +96,6 @@ struct DataGraph : testing::Test {
     {
         CSeriesSelect::setGraphOpener({});
         SetPrinterChooser({});
-    }
-    // A selection dialog step: ticks `codes` (left page, then right page) and presses OK.
-    static gui::ModalScript::Step select(std::vector<int> codes, QString* caption = nullptr)
-    {
-        return [codes, caption](QDialog* d) {
-            auto* select = qobject_cast<CGraphDataSelect*>(d);
-            ASSERT_NE(select, nullptr);
-            QTest::qWaitFor([d] { return d->windowTitle() != QStringLiteral("Data Selection"); });
-            if (caption)
-                *caption = d->windowTitle();
-            for (int c : codes)
-                if (c < kGraphVariables)
-                    select->box(c)->setChecked(true);
-            gui::child<QPushButton>(d, "rightAxisButton")->click();
-            for (int c : codes)
-                if (c >= kGraphVariables)
-                    select->box(c - kGraphVariables)->setChecked(true);
-            gui::child<QPushButton>(d, "okButton")->click();
-        };
-    }
-    // A window step that waits for what comes up over it.
-    static void nothing(QDialog*) {}
-    // Clicks once the running step has returned (a click that opens a
-    // modal dialog must not run inside the script's own step).
-    static void later(QPushButton* b)
-    {
-        QTimer::singleShot(0, b, [b] { b->click(); });
     }
     static QPushButton* button(QWidget* w, const char* name) { return gui::child<QPushButton>(w, name); }
 };

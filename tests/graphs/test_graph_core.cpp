@@ -19,6 +19,8 @@
 #include "meter/c2930mb.h"
 #include "platform/ole_date.h"
 
+#include "graph_test_support.h"
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -28,13 +30,7 @@
 
 namespace {
 
-void writeText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
+using graphtest::writeText;
 
 GraphSelection selectionOf(std::initializer_list<int> codes)
 {

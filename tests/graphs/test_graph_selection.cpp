@@ -9,6 +9,8 @@
 #include "params/live_data.h"
 #include "params/section_masks.h"
 
+#include "graph_test_support.h"
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -16,13 +18,7 @@
 
 namespace {
 
-void writeText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
+using graphtest::writeText;
 
 LiveData someValues()
 {

@@ -177,4 +177,28 @@ private:
     int m_serial = 0;
 };
 
+// A 2930-family meter that notes the tick of every poll.
+template <class Base>
+class TickedMeter : public Base {
+public:
+    explicit TickedMeter(CCommCenter* center) : Base(center) { this->m_paramsValid = true; }
+    bool IsConnected() override { return true; }
+    bool ResumeMeter() override
+    {
+        resumedAt = TickCount();
+        return true;
+    }
+    bool Poll(bool) override
+    {
+        ticks.push_back(TickCount());
+        PumpDelay(5);
+        if (onPoll)
+            onPoll();
+        return true;
+    }
+    std::vector<int64_t> ticks;
+    int64_t resumedAt = 0;
+    std::function<void()> onPoll;
+};
+
 } // namespace live
