@@ -159,10 +159,7 @@ TEST_F(ActiveGraph, TheTwoThousandNineHundredThirtyFamiliesRestASecond)
         StepScript script;
         script.onTimeout([&] { w.requestClose(); });
         w.exec();
-        std::vector<int64_t> d;
-        for (size_t i = 1; i < meter.ticks.size(); ++i)
-            d.push_back(meter.ticks[i] - meter.ticks[i - 1]);
-        return d;
+        return meter.gaps();
     };
     TickedMeter<C2930MB> plain(&center);
     TickedMeter<C2930P> plus(&center);

@@ -196,6 +196,14 @@ public:
             onPoll();
         return true;
     }
+    // The time between one poll and the next.
+    std::vector<int64_t> gaps() const
+    {
+        std::vector<int64_t> d;
+        for (size_t i = 1; i < ticks.size(); ++i)
+            d.push_back(ticks[i] - ticks[i - 1]);
+        return d;
+    }
     std::vector<int64_t> ticks;
     int64_t resumedAt = 0;
     std::function<void()> onPoll;
