@@ -2,6 +2,7 @@
 // taken from a real X server (tools/screenshots.sh runs this under
 // xvfb-run with PELION_SHOT_DIR set). Skipped in ordinary runs.
 #include "shell_fixture.h"
+#include "screen_capture.h"
 
 #include "link/connect_dialog.h"
 
@@ -9,41 +10,18 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
-QString shotDir() { return qEnvironmentVariable("PELION_SHOT_DIR"); }
-
-// The screen area of a window, captured by ImageMagick from the X server.
-void capture(QWidget* window, const QString& name)
-{
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(300);
-    const QRect r = window->frameGeometry();
-    const QString path = shotDir() + QLatin1Char('/') + name;
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-                  QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()), path});
-    ASSERT_TRUE(import.waitForFinished(20000));
-    ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
-    const QImage shot(path);
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.size(), r.size());
-}
-}
-
 TEST(Screenshots, MainWindowAndConnectionDialog)
 {
-    if (shotDir().isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") != QStringLiteral("xcb"))
+    if (!shots::wanted())
         GTEST_SKIP() << "set PELION_SHOT_DIR and run under xvfb-run with QT_QPA_PLATFORM=xcb";
     Shell s;
     s.willChooseModel(2);
     s.trigger(cmd::ChangeModel);
-    capture(s.frame.get(), QStringLiteral("main_window.png"));
+    shots::capture(s.frame.get(), QStringLiteral("main_window.png"));
 
     // The Operate menu open over the window.
     QMenu* operate = nullptr;
@@ -53,7 +31,7 @@ TEST(Screenshots, MainWindowAndConnectionDialog)
     ASSERT_NE(operate, nullptr);
     s.frame->menuBar()->setActiveAction(operate->menuAction());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(operate));
-    capture(s.frame.get(), QStringLiteral("main_window_menu.png"));
+    shots::capture(s.frame.get(), QStringLiteral("main_window_menu.png"));
     operate->close();
 
     // The dialog as a 2930's Connect opens it, switched to TCP/IP.
@@ -65,5 +43,5 @@ TEST(Screenshots, MainWindowAndConnectionDialog)
     CConnect dialog(given, s.settings(), s.frame.get());
     dialog.show();
     gui::child<QRadioButton>(&dialog, "tcpip")->click();
-    capture(&dialog, QStringLiteral("connection_dialog.png"));
+    shots::capture(&dialog, QStringLiteral("connection_dialog.png"));
 }
