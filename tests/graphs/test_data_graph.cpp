@@ -338,3 +338,25 @@ TEST(HistoricalPictures, BatchedLoadDrawsWhatTheLineByLineReadingDraws)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataSetListStamps, AFirstLineThatCannotBeReadIsReportedAndNotListed)
+{
+    // A first file that opens but fails on reading (the kernel refuses
+    // reads of a process's memory at address 0).
+    ScriptedHost host;
+    CCommCenter center;
+    C2930MB meter(&center);
+    const QString root = testenv::freshDir(QStringLiteral("root"));
+    QDir().mkpath(root + QStringLiteral("/Data-1"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), root + QStringLiteral("/Data-1/0315Q1")));
+    writeText(root + QStringLiteral("/Data-2/03152024 S.csv"), "03/15/24 10:00:00,1,1\r\n");
+    CSeriesSelect list(meter, CSeriesSelect::Graph, nullptr);
+    list.setDataRoot(root);
+    list.fillList();
+    EXPECT_EQ(list.entries(), QStringList{QStringLiteral("Data-2: 03/15/24 10:00:00 to 03/15/24 10:00:00")});
+    EXPECT_EQ(host.messages(), QStringList{QStringLiteral("File System Error: Unable to find first saved record time stamp")});
+}
+
+}  // namespace
