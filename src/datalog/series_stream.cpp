@@ -1,5 +1,6 @@
 #include "datalog/series_stream.h"
 
+#include "base/regular_file.h"
 #include "datalog/bin_record.h"
 #include "datalog/field_parser.h"
 #include "datalog/time_stamp.h"
@@ -236,8 +237,8 @@ std::optional<double> OleDateOfStampBytes(std::string_view text, COleDayCache& d
 
 // ---- text series ----
 
-CTextSeriesStream::CTextSeriesStream(const QString& path, std::vector<int> fields)
-    : m_file(path), m_fields(std::move(fields))
+CTextSeriesStream::CTextSeriesStream(const QString& path, std::vector<int> fields, const QString& folder)
+    : m_path(path), m_folder(folder), m_fields(std::move(fields))
 {
     for (int f : m_fields)
         m_lastField = std::max(m_lastField, f);
@@ -247,7 +248,8 @@ CTextSeriesStream::~CTextSeriesStream() = default;
 
 bool CTextSeriesStream::open()
 {
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // A pipe or a device would never end; a link may lead out of the data set.
+    if (!OpenRegularFile(m_file, m_path, m_folder))
         return false;
     m_size = m_file.size();
     m_buffer.resize(std::size_t(kBlock + kMaxLine + 1));
@@ -365,8 +367,8 @@ bool CTextSeriesStream::readBlock(SeriesBlock& block)
 
 // ---- binary log ----
 
-CBinSeriesStream::CBinSeriesStream(const QString& path, std::vector<int> series)
-    : m_file(path), m_series(std::move(series))
+CBinSeriesStream::CBinSeriesStream(const QString& path, std::vector<int> series, const QString& folder)
+    : m_path(path), m_folder(folder), m_series(std::move(series))
 {
 }
 
@@ -374,7 +376,7 @@ CBinSeriesStream::~CBinSeriesStream() = default;
 
 bool CBinSeriesStream::open()
 {
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!OpenRegularFile(m_file, m_path, m_folder))
         return false;
     m_size = m_file.size();
     m_buffer.resize(std::size_t(kRecordsPerBlock) * BinRecordBytes);

@@ -74,8 +74,9 @@ public:
     static constexpr int64_t kMaxLine = int64_t(1) << 20;
     static constexpr int64_t kBlock = int64_t(1) << 20;
 
-    // `fields`: field numbers from 1.
-    CTextSeriesStream(const QString& path, std::vector<int> fields);
+    // `fields`: field numbers from 1. With `folder` given only a regular file
+    // that lies inside it is read (see base/regular_file.h).
+    CTextSeriesStream(const QString& path, std::vector<int> fields, const QString& folder = {});
     ~CTextSeriesStream();
 
     // False when the file cannot be opened.
@@ -112,6 +113,7 @@ private:
     void takeLine(std::string_view line, SeriesBlock& block);
     SeriesBlock m_rows;
 
+    QString m_path, m_folder;
     QFile m_file;
     std::vector<int> m_fields;
     int m_lastField = 0;
@@ -129,8 +131,8 @@ class CBinSeriesStream {
 public:
     static constexpr int kRecordsPerBlock = 2048;
 
-    // `series`: series indices as BinSeriesValue takes them.
-    CBinSeriesStream(const QString& path, std::vector<int> series);
+    // `series`: series indices as BinSeriesValue takes them; `folder` as above.
+    CBinSeriesStream(const QString& path, std::vector<int> series, const QString& folder = {});
     ~CBinSeriesStream();
 
     bool open();
@@ -152,6 +154,7 @@ public:
 
 private:
     SeriesBlock m_rows;
+    QString m_path, m_folder;
     QFile m_file;
     std::vector<int> m_series;
     std::vector<char> m_buffer;

@@ -2,6 +2,7 @@
 
 #include "base/file_utils.h"
 #include "base/inistore.h"
+#include "base/regular_file.h"
 #include "datalog/field_parser.h"
 
 #include <QFile>
@@ -68,6 +69,7 @@ QString sectionFolder(const QString& folder, int n)
 // First lines of the files one qualification looks at, each read once.
 class FirstLines {
 public:
+    explicit FirstLines(QString folder) : m_folder(std::move(folder)) {}
     // Field f of the file's first line is present and not empty.
     bool hasField(const QString& path, int f)
     {
@@ -77,8 +79,8 @@ public:
         if (it == m_lines.end()) {
             QByteArray line;
             bool ok = false;
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly)) {
+            QFile file;
+            if (OpenRegularFile(file, path, m_folder)) {
                 line = file.readLine(1 << 20);
                 ok = file.error() == QFileDevice::NoError && !line.isEmpty();
             }
@@ -92,6 +94,7 @@ public:
     }
 
 private:
+    QString m_folder;
     std::map<QString, std::optional<QByteArray>> m_lines;
 };
 
@@ -200,7 +203,7 @@ bool AllowedWords::allows(int k) const
 AllowedWords QualifyDataSet(const QString& folder, DataSetKind kind, const std::function<void(const QString&)>& progress)
 {
     AllowedWords allowed;
-    FirstLines lines;
+    FirstLines lines(folder);
     QString text = QStringLiteral("Qualifying dataset, Please be patient.");
     auto show = [&](bool dot) {
         if (dot)

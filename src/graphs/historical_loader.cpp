@@ -146,12 +146,12 @@ void LoadHistoricalSeries(GraphControl& graph, const QString& folder, DataSetKin
             fields.push_back(readings[index].field);
         bool opened = false, ok = true;
         if (binary) {
-            CBinSeriesStream stream(group.path, fields);
+            CBinSeriesStream stream(group.path, fields, folder);
             opened = modelCode >= 2 && !binPath.isEmpty() && stream.open();
             if (opened)
                 ok = readGroup(graph, stream, group, readings, records, view, span);
         } else {
-            CTextSeriesStream stream(group.path, fields);
+            CTextSeriesStream stream(group.path, fields, folder);
             opened = stream.open();
             if (opened)
                 ok = readGroup(graph, stream, group, readings, records, view, span);

@@ -1,5 +1,6 @@
 #include "live/series_select_dialog.h"
 
+#include "base/regular_file.h"
 #include "live/rec_view_window.h"
 #include "meter/meter.h"
 #include "platform/host.h"
@@ -56,14 +57,14 @@ bool DataSetEntry(CMeter& meter, const QString& folder, QString& entry)
     }
     QString first, last;
     if (!file.endsWith(QStringLiteral("ifv"), Qt::CaseInsensitive)) {
-        QFile probe(file);
-        if (!probe.open(QIODevice::ReadOnly)) {
+        QFile probe;
+        if (!OpenRegularFile(probe, file, folder)) {
             host().message(QStringLiteral("File System Error: Unable to find first saved record time stamp"));
             return false;
         }
         probe.close();
         bool readError = false;
-        FirstAndLastTimeStamp(file, first, last, &readError);
+        FirstAndLastTimeStamp(file, first, last, &readError, folder);
         if (readError && first.isEmpty()) {
             host().message(QStringLiteral("File System Error: Unable to find first saved record time stamp"));
             return false;

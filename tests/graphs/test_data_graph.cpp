@@ -341,10 +341,10 @@ TEST(HistoricalPictures, BatchedLoadDrawsWhatTheLineByLineReadingDraws)
 
 namespace {
 
-TEST(DataSetListStamps, AFirstLineThatCannotBeReadIsReportedAndNotListed)
+TEST(DataSetListStamps, AFirstFileThatCannotBeReadIsReportedAndNotListed)
 {
-    // A first file that opens but fails on reading (the kernel refuses
-    // reads of a process's memory at address 0).
+    // A first file that cannot be read: a link to a process's memory, which
+    // lies outside the folder and fails on reading anyway.
     ScriptedHost host;
     CCommCenter center;
     C2930MB meter(&center);

@@ -381,18 +381,22 @@ TEST(HistoricalLoader, FilesThatAreMissingOrCannotBeOpened)
     const QString folder = testenv::freshDir(QStringLiteral("broken"));
     writeText(folder + QStringLiteral("/03152024 S.csv"), "03/15/24 10:00:00,1,1\r\n");
     ASSERT_TRUE(QFile::link(folder + QStringLiteral("/gone"), folder + QStringLiteral("/03152024 V.csv")));
+    // A device that never ends is not read at all.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/03152024 Q1.csv")));
     RecordingGraph g;
     std::vector<PlottedSeries> records;
     int added = 0;
     RecordingView view;
-    // Flow-2 has no file at all, the velocity file cannot be opened.
-    SynchroniseSeries(g, selectionOf({0, 2, 24, 25}), records, PaletteRule::ByCode, added);
+    // Flow-2 has no file at all, the velocity file and Flow-1's cannot be opened.
+    SynchroniseSeries(g, selectionOf({0, 1, 2, 24, 25}), records, PaletteRule::ByCode, added);
     LoadHistoricalSeries(g, folder, DataSetKind::Csv, 2, records, view);
-    EXPECT_EQ(host.messages(), QStringList{QStringLiteral("Unable to open File")});  // once for the file
+    EXPECT_EQ(host.messages(), QStringList(2, QStringLiteral("Unable to open File")));  // once a file
     EXPECT_TRUE(records[0].loaded);
     EXPECT_FALSE(records[1].loaded);
     EXPECT_FALSE(records[2].loaded);
     EXPECT_FALSE(records[3].loaded);
+    EXPECT_FALSE(records[4].loaded);
+    EXPECT_FALSE(QualifyDataSet(folder, DataSetKind::Csv).allows(1));
     EXPECT_EQ(view.events, (QStringList{"busy", "done"}));
 
     // A binary data set needs the 2930 family.
