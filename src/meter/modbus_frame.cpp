@@ -1,5 +1,6 @@
 #include "meter/modbus_frame.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -282,6 +283,7 @@ QString ReplyStatusText(ReplyStatus status, uint8_t exceptionCode)
     case ReplyStatus::Exception:
         return QStringLiteral("exception %1 (%2)").arg(exceptionCode).arg(ExceptionText(exceptionCode));
     case ReplyStatus::NotSent: return QStringLiteral("request outside the protocol's limits, not sent");
+    case ReplyStatus::WrongLength: return QStringLiteral("reply with a wrong length field");
     }
     return {};
 }
@@ -299,12 +301,29 @@ ReplyStatus rtuEnvelope(const Expectation& expect, const uint8_t* bytes, size_t)
     return bytes[0] != expect.slave ? ReplyStatus::WrongSlave : ReplyStatus::Ok;
 }
 
+// The PDU of the reply the client expects: an exception (function and
+// code), a read (function, byte count, data), or the echo of a write's
+// address and count or of a privileged command's key.
+size_t expectedReplyPdu(const Expectation& expect, bool exception)
+{
+    if (exception)
+        return 2;
+    if (IsRead(expect.function))
+        return 2 + static_cast<size_t>(std::max(expect.dataBytes, 0));
+    return 1 + kKeySize;
+}
+
 ReplyStatus tcpEnvelope(const Expectation& expect, const uint8_t* bytes, size_t)
 {
     if (be16(bytes) != expect.transactionId)
         return ReplyStatus::WrongTransaction;
     if (be16(bytes + 2) != 0)
         return ReplyStatus::WrongProtocol;
+    // The length field counts the unit id and the PDU; a sender that
+    // disagrees with the reply it claims to send is not trusted with it.
+    const bool exception = bytes[kMbapSize] == (expect.function | kExceptionFlag);
+    if (be16(bytes + 4) != 1 + expectedReplyPdu(expect, exception))
+        return ReplyStatus::WrongLength;
     if (bytes[6] != expect.slave)
         return ReplyStatus::WrongSlave;
     return ReplyStatus::Ok;

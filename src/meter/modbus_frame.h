@@ -118,6 +118,7 @@ enum class ReplyStatus : int32_t {
     WrongProtocol,      // MBAP protocol id not 0
     Exception,          // function | 0x80; see exceptionCode
     NotSent,            // outside the address limits, bad count or slave
+    WrongLength,        // MBAP length field not that of the reply's PDU
 };
 QString ReplyStatusText(ReplyStatus status, uint8_t exceptionCode = 0);
 
@@ -155,8 +156,9 @@ struct FramingRules {
     // The frame around a PDU.
     QByteArray (*frame)(uint8_t slave, uint16_t transactionId, const QByteArray& pdu);
     // Who sent a reply and for which request: the slave, or the MBAP
-    // transaction id, protocol id and unit. Checks of the header's own
-    // fields belong here. Ok when it is the expected sender.
+    // transaction id, protocol id, length (unit id and the PDU the reply
+    // must have) and unit. Checks of the header's own fields belong here.
+    // Ok when it is the expected sender.
     ReplyStatus (*checkEnvelope)(const Expectation& expect, const uint8_t* bytes, size_t size);
     // The integrity check of a complete frame (the CRC; none over TCP).
     bool (*integrityOk)(const uint8_t* frame, size_t size);
@@ -187,7 +189,7 @@ size_t ShortReplySize();                                // 8: write and privileg
 uint32_t ReplyLength(Framing framing, const uint8_t* bytes, size_t count, size_t normalLength);
 
 // A read reply: complete, CRC (RTU), slave, function, byte count exactly
-// dataBytes; over TCP transaction id, protocol 0, unit and function.
+// dataBytes; over TCP transaction id, protocol 0, length, unit and function.
 ReplyCheck CheckReadReply(const Expectation& expect, const uint8_t* bytes, size_t size);
 // A write or privileged reply: its first 8 bytes, complete, with CRC (RTU)
 // and matching slave and function; over TCP the MBAP fields too.
