@@ -242,6 +242,61 @@ uint32_t CComm::WaitForBytes(void* destination, uint32_t wanted, uint32_t timeUn
     return WaitForReply(destination, wanted, wanted, timeUnitMs, acceptPartial, FrameLengthFn());
 }
 
+int64_t CComm::ReplyDeadline(uint32_t timeUnitMs)
+{
+    if (m_isTcp)
+        PumpDelay(50);
+    return TickCount() + static_cast<int64_t>(m_linkState) * timeUnitMs;
+}
+
+bool CComm::waitLoop(const std::function<uint32_t()>& target, int64_t deadline)
+{
+    pollBackend();
+    bool timedOut = false;
+    if (!m_rxOverflow && m_rxCount < target()) {
+        for (;;) {
+            if (timedOut)
+                break;
+            if (TickCount() >= deadline || m_closing)
+                timedOut = true;
+            waitStep(deadline, timedOut);
+            if (m_rxOverflow || m_rxCount >= target())
+                break;
+        }
+    }
+    if (m_rxOverflow) {
+        // Bytes were dropped: what is buffered is not a reply.
+        m_rxCount = 0;
+        m_rxWrite = 0;
+        return false;
+    }
+    return !timedOut && m_rxCount >= target();
+}
+
+bool CComm::WaitUnread(uint32_t count, int64_t deadline, const FrameLengthFn& needed)
+{
+    const auto target = [&]() -> uint32_t {
+        if (needed && m_rxCount > 0) {
+            const uint32_t length = needed(unreadData(), m_rxCount);
+            if (length > 0)
+                return length;
+        }
+        return count;
+    };
+    return waitLoop(target, deadline);
+}
+
+uint32_t CComm::TakeUnread(void* destination, uint32_t count)
+{
+    const uint32_t taken = std::min(count, m_rxCount);
+    if (destination && taken > 0)
+        std::memcpy(destination, unreadData(), taken);
+    m_rxCount -= taken;
+    if (m_rxCount == 0)
+        m_rxWrite = 0;
+    return taken;
+}
+
 uint32_t CComm::WaitForReply(void* destination, uint32_t wanted, uint32_t capacity, uint32_t timeUnitMs,
                              bool acceptPartial, const FrameLengthFn& frameLength)
 {
@@ -257,36 +312,14 @@ uint32_t CComm::WaitForReply(void* destination, uint32_t wanted, uint32_t capaci
         return wanted;
     };
 
-    if (m_isTcp)
-        PumpDelay(50);
-    const int64_t deadline = TickCount() + static_cast<int64_t>(m_linkState) * timeUnitMs;
-
-    pollBackend();
-    bool timedOut = false;
-    if (!m_rxOverflow && m_rxCount < target()) {
-        for (;;) {
-            if (timedOut)
-                break;
-            if (TickCount() >= deadline || m_closing)
-                timedOut = true;
-            waitStep(deadline, timedOut);
-            if (m_rxOverflow || m_rxCount >= target())
-                break;
-        }
-    }
-
+    const int64_t deadline = ReplyDeadline(timeUnitMs);
+    const bool complete = waitLoop(target, deadline);
+    if (complete)
+        return TakeUnread(destination, target());
     uint32_t result = 0;
-    if (m_rxOverflow) {
-        // Bytes were dropped: what is buffered is not a reply.
-        m_rxCount = 0;
-    } else if (!timedOut && m_rxCount >= target()) {
-        result = target();
-        if (destination)
-            std::memcpy(destination, unreadData(), result);
-        m_rxCount -= result;
-    } else if (acceptPartial) {
+    if (acceptPartial && m_rxCount > 0) {
         result = std::min(m_rxCount, std::max(wanted, target()));
-        if (destination && result > 0)
+        if (destination)
             std::memcpy(destination, unreadData(), result);
         m_rxCount = 0;
     }

@@ -57,6 +57,16 @@ public:
     uint32_t WaitForReply(void* destination, uint32_t wanted, uint32_t capacity, uint32_t timeUnitMs,
                           bool acceptPartial, const FrameLengthFn& frameLength);
 
+    // The same wait in steps, for protocols that look at a reply as it
+    // arrives: the deadline of a wait of m_linkState × timeUnitMs (after
+    // the TCP lead-in); a wait until `count` bytes are unread (or as many as
+    // `needed` tells from them, when it can tell), true when they are by the
+    // deadline, the bytes staying unread either way; and the hand-out of the
+    // first unread bytes (to `destination` when not null).
+    int64_t ReplyDeadline(uint32_t timeUnitMs);
+    bool WaitUnread(uint32_t count, int64_t deadline, const FrameLengthFn& needed = {});
+    uint32_t TakeUnread(void* destination, uint32_t count);
+
     void ClearReceive();
     // Appends one line to the traffic log: a line break, then "%.2X " per byte.
     void LogTraffic(const void* bytes, uint32_t count, uint32_t maskOffset = 0, uint32_t maskLength = 0);
@@ -129,6 +139,10 @@ private:
     void store(const char* bytes, qsizetype count);
     void pollBackend();
     void waitStep(int64_t deadline, bool dispatchOnly);
+    // Waits until target() bytes are unread; false when the deadline passed
+    // first (a deadline that passes in the pass the last byte came counts
+    // as passed), the link is closing, or the buffer overflowed (emptied).
+    bool waitLoop(const std::function<uint32_t()>& target, int64_t deadline);
     void dropBackend();
     // Opens the same transport again after the peer dropped the connection.
     bool reconnect();

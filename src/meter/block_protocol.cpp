@@ -192,6 +192,28 @@ bool headerMatches(std::span<const uint8_t> bytes)
     return std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), kFrameHeader.begin());
 }
 
+bool isSealedFrame(std::span<const uint8_t> bytes)
+{
+    return bytes.size() >= kFrameBytes && headerMatches(bytes) && checksumValid(bytes);
+}
+
+bool mayBeEchoOf(std::span<const uint8_t> bytes, const Frame& sent, EchoRule rule)
+{
+    // Byte 14 and the checksum of a result-code echo may be anything.
+    const std::size_t fixed = rule == EchoRule::ResultCode ? kOffSelector : kFrameBytes;
+    const std::size_t n = std::min({bytes.size(), fixed, std::size_t(kFrameBytes)});
+    return std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), sent.begin());
+}
+
+bool isEchoOf(std::span<const uint8_t> bytes, const Frame& sent, EchoRule rule)
+{
+    if (bytes.size() < kFrameBytes || !mayBeEchoOf(bytes.first(kFrameBytes), sent, rule))
+        return false;
+    if (rule == EchoRule::Exact)
+        return true;
+    return bytes[kOffChecksum] == sent[kOffChecksum] || checksumValid(bytes);
+}
+
 std::vector<SubBlock> subBlockPlan(int words)
 {
     std::vector<SubBlock> plan;
@@ -285,11 +307,73 @@ void CBlockProtocol::SendSpaced(CComm& link, const Frame& frame)
     m_nextSend = TickCount() + kSpacingMs;
 }
 
-bool CBlockProtocol::waitEcho(CComm& link, const Frame& sent, int timeUnitMs)
+namespace {
+
+std::span<const uint8_t> unread(const CComm& link) { return {link.unreadData(), link.unreadCount()}; }
+
+} // namespace
+
+CBlockProtocol::Wait CBlockProtocol::awaitEcho(CComm& link, const Frame& sent, block::EchoRule rule, int64_t deadline,
+                                               Frame& echo)
 {
-    uint8_t echo[block::kFrameBytes];
-    const uint32_t got = link.WaitForBytes(echo, block::kFrameBytes, static_cast<uint32_t>(timeUnitMs), false);
-    return got == block::kFrameBytes && echo[block::kOffChecksum] == sent[block::kOffChecksum];
+    for (;;) {
+        if (!link.WaitUnread(block::kFrameBytes, deadline))
+            return Wait::TimedOut;
+        const auto bytes = unread(link).first(block::kFrameBytes);
+        if (block::isEchoOf(bytes, sent, rule)) {
+            link.TakeUnread(echo.data(), block::kFrameBytes);
+            return Wait::Done;
+        }
+        if (!block::isSealedFrame(bytes))
+            return Wait::NotEcho;
+        // An answer to an earlier frame that came late or twice.
+        link.TakeUnread(nullptr, block::kFrameBytes);
+    }
+}
+
+bool CBlockProtocol::awaitData(CComm& link, const Frame& sent, block::EchoRule rule, std::span<uint8_t> data,
+                               uint32_t trailer, int64_t deadline, Frame& echo)
+{
+    const auto wanted = static_cast<uint32_t>(data.size()) + trailer;
+    // While the bytes so far may be the echo once more, wait until it can
+    // be told (data that begin like the echo for 16 bytes are not a reply
+    // any meter sends).
+    const auto needed = [&](const uint8_t* bytes, uint32_t count) -> uint32_t {
+        return block::mayBeEchoOf({bytes, count}, sent, rule) ? std::max<uint32_t>(wanted, block::kFrameBytes) : 0;
+    };
+    for (;;) {
+        if (!link.WaitUnread(wanted, deadline, needed))
+            return false;
+        if (link.unreadCount() >= block::kFrameBytes && block::isEchoOf(unread(link), sent, rule)) {
+            link.TakeUnread(echo.data(), block::kFrameBytes);   // the echo repeated
+            continue;
+        }
+        link.TakeUnread(data.data(), static_cast<uint32_t>(data.size()));
+        link.TakeUnread(nullptr, trailer);
+        return true;
+    }
+}
+
+CBlockProtocol::Wait CBlockProtocol::awaitBurst(CComm& link, const Frame& sent, block::EchoRule rule,
+                                                std::span<uint8_t> data, uint32_t trailer, int64_t deadline,
+                                                Frame& echo, uint32_t* arrived)
+{
+    const auto whole = block::kFrameBytes + static_cast<uint32_t>(data.size()) + trailer;
+    Wait result = awaitEcho(link, sent, rule, deadline, echo);
+    if (result == Wait::NotEcho) {
+        link.WaitUnread(whole, deadline);
+        if (arrived)
+            *arrived = link.unreadCount();
+        return link.unreadCount() >= whole ? Wait::NotEcho : Wait::TimedOut;
+    }
+    if (result == Wait::Done && !awaitData(link, sent, rule, data, trailer, deadline, echo)) {
+        if (arrived)
+            *arrived = block::kFrameBytes + link.unreadCount();
+        return Wait::TimedOut;
+    }
+    if (arrived)
+        *arrived = result == Wait::Done ? whole : link.unreadCount();
+    return result;
 }
 
 bool CBlockProtocol::Attention(CComm& link)
@@ -297,7 +381,8 @@ bool CBlockProtocol::Attention(CComm& link)
     for (int attempt = 0; attempt < kAttentionAttempts && !link.closing(); ++attempt) {
         const Frame f = prepare(block::Attention);
         SendSpaced(link, f);
-        if (waitEcho(link, f, 2000)) {
+        Frame echo;
+        if (awaitEcho(link, f, block::EchoRule::Exact, link.ReplyDeadline(2000), echo) == Wait::Done) {
             PumpDelay(50);
             return true;
         }
@@ -313,11 +398,12 @@ bool CBlockProtocol::ReceiveItem(CComm& link, int command, std::span<uint8_t> de
         return false;
     const Frame f = prepare(command);
     SendSpaced(link, f);
-    if (!waitEcho(link, f, 256))
+    Frame echo;
+    if (awaitEcho(link, f, block::EchoRule::Exact, link.ReplyDeadline(256), echo) != Wait::Done)
         return false;
     const auto size = static_cast<uint32_t>(destination.size());
     std::vector<uint8_t> item(size);
-    if (link.WaitForBytes(item.data(), size, 8 * size, false) != size)
+    if (!awaitData(link, f, block::EchoRule::Exact, item, 0, link.ReplyDeadline(8 * size), echo))
         return false;
     std::copy(item.begin(), item.end(), destination.begin());
     return true;
@@ -334,7 +420,8 @@ bool CBlockProtocol::SendItem(CComm& link, int command, std::span<const uint8_t>
     PumpDelay(25);
     const auto size = static_cast<uint32_t>(source.size());
     link.SendBytes(source.data(), size);
-    return waitEcho(link, f, static_cast<int>(16 * (16 + size)));
+    Frame echo;
+    return awaitEcho(link, f, block::EchoRule::Exact, link.ReplyDeadline(16 * (16 + size)), echo) == Wait::Done;
 }
 
 int CBlockProtocol::ReadLogDirectory(CComm& link, std::span<uint8_t> destination)
@@ -349,14 +436,15 @@ int CBlockProtocol::ReadLogDirectory(CComm& link, std::span<uint8_t> destination
     PumpDelay(100);
     link.SendBytes(f.data(), block::kFrameBytes);
     const auto size = static_cast<uint32_t>(destination.size());
-    std::vector<uint8_t> reply(block::kFrameBytes + size);
-    const auto wanted = static_cast<uint32_t>(reply.size());
-    if (link.WaitForBytes(reply.data(), wanted, 4 * (size + 32), false) != wanted) {
+    std::vector<uint8_t> data(size);
+    Frame echo;
+    if (awaitBurst(link, f, block::EchoRule::ResultCode, data, 0, link.ReplyDeadline(4 * (size + 32)), echo) !=
+        Wait::Done) {
         status(QStringLiteral("No response from meter"));
         return 0;
     }
-    std::copy(reply.begin() + block::kFrameBytes, reply.end(), destination.begin());
-    return static_cast<int8_t>(reply[block::kOffSelector]);
+    std::copy(data.begin(), data.end(), destination.begin());
+    return static_cast<int8_t>(echo[block::kOffSelector]);
 }
 
 bool CBlockProtocol::ReadWaveform(CComm& link, std::span<uint8_t> destination, int selector, int blockArg)
@@ -371,11 +459,11 @@ bool CBlockProtocol::ReadWaveform(CComm& link, std::span<uint8_t> destination, i
     const Frame f = prepare(block::Waveform, fields);
     SendSpaced(link, f);
     const auto size = static_cast<uint32_t>(destination.size());
-    std::vector<uint8_t> reply(block::kFrameBytes + size);
-    const auto wanted = static_cast<uint32_t>(reply.size());
-    if (link.WaitForBytes(reply.data(), wanted, 4 * (size + 32), false) != wanted)
+    std::vector<uint8_t> data(size);
+    Frame echo;
+    if (awaitBurst(link, f, block::EchoRule::Exact, data, 0, link.ReplyDeadline(4 * (size + 32)), echo) != Wait::Done)
         return false;
-    std::copy(reply.begin() + block::kFrameBytes, reply.end(), destination.begin());
+    std::copy(data.begin(), data.end(), destination.begin());
     return true;
 }
 
@@ -391,7 +479,8 @@ bool CBlockProtocol::SetSectionVolume(CComm& link, int section, float value)
     uint8_t bytes[4];
     block::putFloat(bytes, value);
     link.SendBytes(bytes, 4);
-    return waitEcho(link, f, 300);
+    Frame echo;
+    return awaitEcho(link, f, block::EchoRule::Exact, link.ReplyDeadline(300), echo) == Wait::Done;
 }
 
 bool CBlockProtocol::ReadLogBlock(CComm& link, int log, int blockIndex, int words, std::span<uint8_t> destination)
@@ -404,7 +493,7 @@ bool CBlockProtocol::ReadLogBlock(CComm& link, int log, int blockIndex, int word
         return false;
     const auto dataBytes = static_cast<uint32_t>(4 * words);
     const uint32_t wanted = block::kFrameBytes + dataBytes;
-    std::vector<uint8_t> reply(wanted);
+    std::vector<uint8_t> data(dataBytes);
     for (int attempt = 1; attempt <= kLogBlockAttempts && !link.closing(); ++attempt) {
         FrameFields fields;
         fields.selector = static_cast<uint8_t>(log);
@@ -419,19 +508,20 @@ bool CBlockProtocol::ReadLogBlock(CComm& link, int log, int blockIndex, int word
             status(QString::asprintf("Retrieving Block #%d", blockIndex + 1));
         else
             status(QString::asprintf("Retrieving Block #%d Retry #%d", blockIndex + 1, attempt - 1));
-        const uint32_t got = link.WaitForBytes(reply.data(), wanted, dataBytes + 32, false);
-        if (got == wanted) {
-            if (reply[block::kOffChecksum] == f[block::kOffChecksum]) {
-                std::copy(reply.begin() + block::kFrameBytes, reply.end(), destination.begin());
-                return true;
-            }
-            status(QStringLiteral("Unable to Confirm Command"));
-        } else if (link.unreadCount() == 0) {
-            status(QStringLiteral("Timeout error"));
-        } else {
-            status(QString::asprintf("Looking for %d bytes and only got %d bytes", int(wanted),
-                                     int(link.unreadCount())));
+        Frame echo;
+        uint32_t arrived = 0;
+        const Wait got = awaitBurst(link, f, block::EchoRule::Exact, data, 0, link.ReplyDeadline(dataBytes + 32), echo,
+                                    &arrived);
+        if (got == Wait::Done) {
+            std::copy(data.begin(), data.end(), destination.begin());
+            return true;
         }
+        if (got == Wait::NotEcho)
+            status(QStringLiteral("Unable to Confirm Command"));
+        else if (arrived == 0)
+            status(QStringLiteral("Timeout error"));
+        else
+            status(QString::asprintf("Looking for %d bytes and only got %d bytes", int(wanted), int(arrived)));
     }
     return false;
 }
@@ -451,7 +541,6 @@ bool CBlockProtocol::ReadLogBlocks(CComm& link, int log, int blockIndex, int wor
     PumpDelay(100);
 
     const std::vector<block::SubBlock> plan = block::subBlockPlan(words);
-    std::vector<uint8_t> reply(static_cast<std::size_t>(plan.front().expectedBytes));
     std::size_t next = 0;
     int retries = 0;
     while (next < plan.size() && retries < kSubBlockRetries && !m_cancel && !link.closing()) {
@@ -468,11 +557,13 @@ bool CBlockProtocol::ReadLogBlocks(CComm& link, int log, int blockIndex, int wor
             status(QString::asprintf("Retrieving Block %d:%d", blockIndex + 1, sub.index));
         else
             status(QString::asprintf("Retrieving Block %d:%d Retry %d", blockIndex + 1, sub.index, retries));
-        const auto wanted = static_cast<uint32_t>(sub.expectedBytes);
-        const uint32_t got = link.WaitForBytes(reply.data(), wanted, static_cast<uint32_t>(4 * sub.words + 32), false);
-        if (got == wanted && reply[block::kOffChecksum] == f[block::kOffChecksum]) {
-            std::copy_n(reply.begin() + block::kFrameBytes, 4 * sub.words,
-                        destination.begin() + 4 * static_cast<std::ptrdiff_t>(sub.offsetWords));
+        const auto chunk = destination.subspan(4 * static_cast<std::size_t>(sub.offsetWords),
+                                               4 * static_cast<std::size_t>(sub.words));
+        std::vector<uint8_t> data(chunk.size());
+        Frame echo;
+        if (awaitBurst(link, f, block::EchoRule::Exact, data, block::kSubBlockTrailerBytes,
+                       link.ReplyDeadline(static_cast<uint32_t>(4 * sub.words + 32)), echo) == Wait::Done) {
+            std::copy(data.begin(), data.end(), chunk.begin());
             ++next;
             retries = 0;
         } else {
