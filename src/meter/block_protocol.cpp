@@ -192,6 +192,37 @@ bool headerMatches(std::span<const uint8_t> bytes)
     return std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), kFrameHeader.begin());
 }
 
+QString describeFrame(std::span<const uint8_t> frame)
+{
+    const auto r = decodeFrame(frame.first(std::min<std::size_t>(frame.size(), kFrameBytes)));
+    if (!r)
+        return {};
+    const bool write = r->command > ReadClock;
+    switch (write ? r->command - kWriteOffset : r->command) {
+    case Attention: return QStringLiteral("attention");
+    case Firmware: return QStringLiteral("read firmware version");
+    case Resume: return QStringLiteral("resume");
+    case Waveform: return QStringLiteral("read waveform, channel %1, option %2").arg(r->selector).arg(r->extra);
+    case LogDirectory: return QStringLiteral("read log directory");
+    case LogBlock:
+        if (r->subWords > 0)
+            return QStringLiteral("read log %1 block %2, sub-block %3 of %4 words")
+                .arg(r->selector).arg(r->extra + 1).arg(r->subIndex).arg(r->subWords);
+        return QStringLiteral("read log %1 block %2, %3 words").arg(r->selector).arg(r->extra + 1).arg(r->count);
+    case Run: return QStringLiteral("run");
+    case SectionVolume: return QStringLiteral("set section %1 volume").arg(r->extra + 1);
+    case LiveItem: return QStringLiteral("read live data");
+    default: break;
+    }
+    static const char* const items[] = {"flowmeter id", "system parameters", "section parameters",
+                                        "path parameters", "analog output parameters", "level input parameters",
+                                        "relay parameters", "data-logger settings", "real-time clock"};
+    const int item = (write ? r->command - kWriteOffset : r->command) - ReadFlowMeterId;
+    if (item < 0 || item >= static_cast<int>(std::size(items)))
+        return {};
+    return QString::fromLatin1(write ? "write " : "read ") + QString::fromLatin1(items[item]);
+}
+
 bool isSealedFrame(std::span<const uint8_t> bytes)
 {
     return bytes.size() >= kFrameBytes && headerMatches(bytes) && checksumValid(bytes);
@@ -303,7 +334,7 @@ void CBlockProtocol::SendSpaced(CComm& link, const Frame& frame)
     if (!link.m_isTcp)
         link.FlushInput();
     link.ClearReceive();
-    link.SendBytes(frame.data(), block::kFrameBytes);
+    sendFrame(link, frame);
     m_nextSend = TickCount() + kSpacingMs;
 }
 
@@ -311,22 +342,79 @@ namespace {
 
 std::span<const uint8_t> unread(const CComm& link) { return {link.unreadData(), link.unreadCount()}; }
 
+using traffic::Check;
+
+Check::State stateOf(bool held) { return held ? Check::Passed : Check::Failed; }
+
+// A frame the meter sent, as an echo of `sent` or not.
+void reportFrame(CComm& link, std::span<const uint8_t> bytes, const Frame& sent, block::EchoRule rule,
+                 const QString& what)
+{
+    if (!CComm::TrafficObserved())
+        return;
+    traffic::Note note;
+    const bool header = block::headerMatches(bytes.first(block::kHeaderBytes));
+    const bool sealed = block::checksumValid(bytes);
+    const bool echo = block::isEchoOf(bytes, sent, rule);
+    note.checks = {{QStringLiteral("header"), stateOf(header)},
+                   {QStringLiteral("checksum"), stateOf(sealed || echo)},
+                   {QStringLiteral("echo"), stateOf(echo)}};
+    const QString asked = block::describeFrame(sent);
+    const QString frame = block::describeFrame(bytes);
+    note.meaning = what + QStringLiteral(": ") + (echo ? asked : frame.isEmpty() ? QStringLiteral("not a frame") : frame);
+    if (!echo)
+        note.meaning += QStringLiteral(" (not the echo of %1)").arg(asked);
+    link.ReportReceived(bytes.data(), block::kFrameBytes, note);
+}
+
+// Nothing (complete) came for `sent` by the deadline.
+void reportMissing(CComm& link, const Frame& sent, const QString& what, uint32_t wanted)
+{
+    if (!CComm::TrafficObserved())
+        return;
+    traffic::Note note;
+    note.checks = {{QStringLiteral("length"), Check::Failed}};
+    note.meaning = QStringLiteral("%1 of %2: %3 of %4 bytes by the deadline")
+                       .arg(what, block::describeFrame(sent)).arg(link.unreadCount()).arg(wanted);
+    link.ReportReceived(nullptr, 0, note);
+}
+
 } // namespace
+
+void CBlockProtocol::sendFrame(CComm& link, const Frame& frame)
+{
+    traffic::Note note;
+    if (CComm::TrafficObserved())
+        note.meaning = block::describeFrame(frame);
+    link.SendBytes(frame.data(), block::kFrameBytes, note);
+}
+
+void CBlockProtocol::sendPayload(CComm& link, const Frame& frame, std::span<const uint8_t> bytes)
+{
+    traffic::Note note;
+    if (CComm::TrafficObserved())
+        note.meaning = QStringLiteral("data of %1, %2 bytes").arg(block::describeFrame(frame)).arg(bytes.size());
+    link.SendBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), note);
+}
 
 CBlockProtocol::Wait CBlockProtocol::awaitEcho(CComm& link, const Frame& sent, block::EchoRule rule, int64_t deadline,
                                                Frame& echo)
 {
     for (;;) {
-        if (!link.WaitUnread(block::kFrameBytes, deadline))
+        if (!link.WaitUnread(block::kFrameBytes, deadline)) {
+            reportMissing(link, sent, QStringLiteral("echo"), block::kFrameBytes);
             return Wait::TimedOut;
+        }
         const auto bytes = unread(link).first(block::kFrameBytes);
         if (block::isEchoOf(bytes, sent, rule)) {
+            reportFrame(link, bytes, sent, rule, QStringLiteral("echo"));
             link.TakeUnread(echo.data(), block::kFrameBytes);
             return Wait::Done;
         }
         if (!block::isSealedFrame(bytes))
-            return Wait::NotEcho;
+            return Wait::NotEcho;   // reported with the rest when it is cleared
         // An answer to an earlier frame that came late or twice.
+        reportFrame(link, bytes, sent, rule, QStringLiteral("dropped"));
         link.TakeUnread(nullptr, block::kFrameBytes);
     }
 }
@@ -342,11 +430,20 @@ bool CBlockProtocol::awaitData(CComm& link, const Frame& sent, block::EchoRule r
         return block::mayBeEchoOf({bytes, count}, sent, rule) ? std::max<uint32_t>(wanted, block::kFrameBytes) : 0;
     };
     for (;;) {
-        if (!link.WaitUnread(wanted, deadline, needed))
+        if (!link.WaitUnread(wanted, deadline, needed)) {
+            reportMissing(link, sent, QStringLiteral("data"), wanted);
             return false;
+        }
         if (link.unreadCount() >= block::kFrameBytes && block::isEchoOf(unread(link), sent, rule)) {
+            reportFrame(link, unread(link), sent, rule, QStringLiteral("dropped repeat"));
             link.TakeUnread(echo.data(), block::kFrameBytes);   // the echo repeated
             continue;
+        }
+        if (CComm::TrafficObserved()) {
+            traffic::Note note;
+            note.checks = {{QStringLiteral("length"), Check::Passed}};
+            note.meaning = QStringLiteral("data of %1, %2 bytes").arg(block::describeFrame(sent)).arg(wanted);
+            link.ReportReceived(link.unreadData(), wanted, note);
         }
         link.TakeUnread(data.data(), static_cast<uint32_t>(data.size()));
         link.TakeUnread(nullptr, trailer);
@@ -419,7 +516,7 @@ bool CBlockProtocol::SendItem(CComm& link, int command, std::span<const uint8_t>
     SendSpaced(link, f);
     PumpDelay(25);
     const auto size = static_cast<uint32_t>(source.size());
-    link.SendBytes(source.data(), size);
+    sendPayload(link, f, source);
     Frame echo;
     return awaitEcho(link, f, block::EchoRule::Exact, link.ReplyDeadline(16 * (16 + size)), echo) == Wait::Done;
 }
@@ -434,7 +531,7 @@ int CBlockProtocol::ReadLogDirectory(CComm& link, std::span<uint8_t> destination
     }
     const Frame f = prepare(block::LogDirectory);
     PumpDelay(100);
-    link.SendBytes(f.data(), block::kFrameBytes);
+    sendFrame(link, f);
     const auto size = static_cast<uint32_t>(destination.size());
     std::vector<uint8_t> data(size);
     Frame echo;
@@ -474,11 +571,11 @@ bool CBlockProtocol::SetSectionVolume(CComm& link, int section, float value)
     FrameFields fields;
     fields.extra = static_cast<uint8_t>(section);
     const Frame f = prepare(block::SectionVolume, fields);
-    link.SendBytes(f.data(), block::kFrameBytes);
+    sendFrame(link, f);
     PumpDelay(100);
     uint8_t bytes[4];
     block::putFloat(bytes, value);
-    link.SendBytes(bytes, 4);
+    sendPayload(link, f, bytes);
     Frame echo;
     return awaitEcho(link, f, block::EchoRule::Exact, link.ReplyDeadline(300), echo) == Wait::Done;
 }
@@ -503,7 +600,7 @@ bool CBlockProtocol::ReadLogBlock(CComm& link, int log, int blockIndex, int word
         fields.subWords = 0;
         fields.subIndex = 0;
         const Frame f = prepare(block::LogBlock, fields);
-        link.SendBytes(f.data(), block::kFrameBytes);
+        sendFrame(link, f);
         if (attempt == 1)
             status(QString::asprintf("Retrieving Block #%d", blockIndex + 1));
         else
@@ -552,7 +649,7 @@ bool CBlockProtocol::ReadLogBlocks(CComm& link, int log, int blockIndex, int wor
         PumpDelay(50);
         if (link.closing())
             break;
-        link.SendBytes(f.data(), block::kFrameBytes);
+        sendFrame(link, f);
         if (retries == 0)
             status(QString::asprintf("Retrieving Block %d:%d", blockIndex + 1, sub.index));
         else

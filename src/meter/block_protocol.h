@@ -150,6 +150,11 @@ bool isEchoOf(std::span<const uint8_t> bytes, const Frame& sent, EchoRule rule);
 // echo of `sent`.
 bool mayBeEchoOf(std::span<const uint8_t> bytes, const Frame& sent, EchoRule rule);
 
+// What a frame asks, for the traffic view, e.g. "read system parameters",
+// "log 1 block 3, sub-block 2 of 256 words"; empty for bytes that are no
+// frame of the table.
+QString describeFrame(std::span<const uint8_t> frame);
+
 // Log block runs: sub-blocks of at most 256 words.
 inline constexpr int kMaxSubBlockWords = 256;
 inline constexpr int kSubBlockTrailerBytes = 2;   // after the data; not examined
@@ -227,6 +232,9 @@ private:
     Wait awaitBurst(CComm& link, const block::Frame& sent, block::EchoRule rule, std::span<uint8_t> data,
                     uint32_t trailer, int64_t deadline, block::Frame& echo, uint32_t* arrived = nullptr);
     static bool fitsReceiveBuffer(std::size_t replyBytes);
+    // Sends a frame, or bytes that belong to one, described for the traffic hook.
+    static void sendFrame(CComm& link, const block::Frame& frame);
+    static void sendPayload(CComm& link, const block::Frame& frame, std::span<const uint8_t> bytes);
     static void status(const QString& text);
 
     // Indexed by command number; row 0 stays empty.

@@ -2,6 +2,8 @@
 // Modbus framing as pure functions over bytes: CRC-16, RTU and TCP (MBAP)
 // frames, request and reply checks, exception codes and the word order of
 // 32-bit values. Shared by the program's client and the meter simulator.
+#include "link/traffic.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -196,5 +198,12 @@ ReplyCheck CheckReadReply(const Expectation& expect, const uint8_t* bytes, size_
 ReplyCheck CheckShortReply(const Expectation& expect, const uint8_t* bytes, size_t size);
 // Offset of the register data in a read reply.
 size_t ReadReplyDataOffset(Framing framing);
+
+// --- for the traffic view ----------------------------------------------------
+// What a request PDU asks, e.g. "slave 1: read holding registers 1-124".
+QString DescribeRequest(uint8_t slave, const QByteArray& pdu);
+// What a reply is and the checks the client made, in the order it makes
+// them (those after the first that failed were not made).
+traffic::Note DescribeReply(const Expectation& expect, const uint8_t* bytes, size_t size, const ReplyCheck& check);
 
 }  // namespace modbus
