@@ -45,15 +45,19 @@ QString hexText(const QByteArray& bytes, uint32_t maskOffset, uint32_t maskLengt
 
 QString hexText(const Record& record) { return hexText(record.bytes, record.maskOffset, record.maskLength); }
 
-QString checksText(const std::vector<Check>& checks)
+QString checksText(const std::vector<Check>& checks, bool marks)
 {
     QStringList parts;
     for (const Check& c : checks) {
         if (c.state == Check::NotMade)
             continue;
-        parts << c.name + (c.state == Check::Passed ? QStringLiteral(" ok") : QStringLiteral(" FAILED"));
+        const bool held = c.state == Check::Passed;
+        if (marks)
+            parts << c.name + (held ? QStringLiteral(" \u2713") : QStringLiteral(" \u2717"));
+        else
+            parts << c.name + (held ? QStringLiteral(" ok") : QStringLiteral(" FAILED"));
     }
-    return parts.join(QStringLiteral(", "));
+    return parts.join(marks ? QStringLiteral("  ") : QStringLiteral(", "));
 }
 
 bool checksPassed(const std::vector<Check>& checks)

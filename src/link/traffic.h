@@ -47,8 +47,9 @@ struct Record {
 // The bytes as the traffic log writes them: "%.2X " each, "** " where masked.
 QString hexText(const QByteArray& bytes, uint32_t maskOffset, uint32_t maskLength);
 QString hexText(const Record& record);
-// "CRC ok, slave ok, length FAILED" (checks not made are left out).
-QString checksText(const std::vector<Check>& checks);
+// "CRC ok, slave ok, length FAILED" (checks not made are left out); with
+// marks, "CRC ✓  slave ✓  length ✗" for the screen.
+QString checksText(const std::vector<Check>& checks, bool marks = false);
 // Whether every check that was made held (true when none was made).
 bool checksPassed(const std::vector<Check>& checks);
 
