@@ -4,6 +4,7 @@
 #include "datalog/field_parser.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 DataSetKind DetectDataSetKind(const QString& folder)
 {
@@ -137,4 +138,49 @@ bool FirstAndLastTimeStamp(const QString& path, QString& first, QString& last, b
     if (readError)
         *readError = failed;
     return ok;
+}
+
+namespace {
+
+bool regularFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+}  // namespace
+
+std::optional<Family> DataSetFamily(const QString& folder, DataSetKind kind)
+{
+    if (kind == DataSetKind::Binary)
+        return Family::F2930;
+    QString first;
+    if (kind != DataSetKind::Csv || !FirstSeriesFile(folder, kind, first))
+        return std::nullopt;
+    const QString prefix = LeadingDigits(FileNameOf(first));
+    for (SeriesCode code : {SeriesCode::ES, SeriesCode::EP, SeriesCode::EL, SeriesCode::PS, SeriesCode::LS}) {
+        if (regularFile(SeriesFileName(folder, prefix, code)))
+            return Family::F2930;
+    }
+    if (regularFile(SeriesFileName(folder, prefix, SeriesCode::Q, 5)) ||
+        regularFile(SeriesFileName(folder, prefix, SeriesCode::T, 5)))
+        return Family::F2930;
+    const QString status = SeriesFileName(folder, prefix, SeriesCode::E);
+    if (!regularFile(status))
+        return std::nullopt;
+    QFile file(status);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = file.readLine(4096).trimmed();
+    const qsizetype words = line.isEmpty() ? 0 : line.count(',');
+    if (words == 3)
+        return Family::F3640;
+    if (words == 23)
+        return Family::F2930;
+    return std::nullopt;
+}
+
+QString FamilySeriesName(Family family)
+{
+    return family == Family::F3640 ? QStringLiteral("3640 Series") : QStringLiteral("2930 Series");
 }
