@@ -1,8 +1,7 @@
 #include "link/traffic_window.h"
 
-#include "platform/host.h"
+#include "base/file_utils.h"
 
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -120,15 +119,5 @@ bool CTrafficWindow::save()
     request.title = QStringLiteral("Save Traffic");
     request.filter = QStringLiteral("Text Files (*.txt)|*.txt||");
     request.defaultExtension = QStringLiteral("txt");
-    QString path;
-    if (!host().chooseSaveFile(request, path))
-        return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".txt");
-    QString error;
-    if (!m_capture.save(path, &error)) {
-        host().message(error);
-        return false;
-    }
-    return true;
+    return SaveThroughHost(request, [this](const QString& path, QString* error) { return m_capture.save(path, error); });
 }

@@ -51,6 +51,15 @@ struct Operation {
     std::function<QByteArray(Sim3640Session&)> meterState = {};
 };
 
+// A read into `bytes` bytes that start as 0xEE.
+template <class Read>
+Outcome readInto(size_t bytes, Read read)
+{
+    std::vector<uint8_t> buffer(bytes, 0xEE);
+    const bool ok = read(buffer.data(), int(bytes));
+    return Outcome{ok, bytesOf(buffer.data(), buffer.size())};
+}
+
 QByteArray sectionVolumeOf(Sim3640Session& s)
 {
     const float v = deviceOf(s).measurement().sectionVolume(1, 1.7e9);
@@ -89,30 +98,22 @@ const std::vector<Operation>& operations()
          [](Sim3640Session& s) { return imageBytes(deviceOf(s).params()); }},
         {"log directory", {},
          [](Sim3640Session& s) {
-             std::vector<uint8_t> dir(76, 0xEE);
-             const int code = s.meter->ReadLogDirectory(dir.data(), int(dir.size()));
-             return Outcome{code == 1, bytesOf(dir.data(), dir.size())};
+             return readInto(76, [&](uint8_t* b, int n) { return s.meter->ReadLogDirectory(b, n) == 1; });
          },
          false},
         {"log blocks", {},
          [](Sim3640Session& s) {
-             std::vector<uint8_t> words(4 * 600, 0xEE);
-             const bool ok = s.meter->ReadLogBlocks(1, 0, 600, words.data());
-             return Outcome{ok, bytesOf(words.data(), words.size())};
+             return readInto(4 * 600, [&](uint8_t* b, int) { return s.meter->ReadLogBlocks(1, 0, 600, b); });
          },
          true},
         {"log block", {},
          [](Sim3640Session& s) {
-             std::vector<uint8_t> words(4 * 100, 0xEE);
-             const bool ok = s.meter->ReadLogBlock(1, 0, 100, words.data());
-             return Outcome{ok, bytesOf(words.data(), words.size())};
+             return readInto(4 * 100, [&](uint8_t* b, int) { return s.meter->ReadLogBlock(1, 0, 100, b); });
          },
          true},
         {"waveform", {},
          [](Sim3640Session& s) {
-             std::vector<uint8_t> samples(4000, 0xEE);
-             const bool ok = s.meter->ReadWaveform(samples.data(), int(samples.size()), 2, 0);
-             return Outcome{ok, bytesOf(samples.data(), samples.size())};
+             return readInto(4000, [&](uint8_t* b, int n) { return s.meter->ReadWaveform(b, n, 2, 0); });
          },
          false},
         {"section volume", {},
