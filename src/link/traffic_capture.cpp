@@ -1,8 +1,7 @@
 #include "link/traffic_capture.h"
 
+#include "base/save_file.h"
 #include "platform/file_error.h"
-
-#include <QSaveFile>
 
 TrafficCapture::TrafficCapture()
     : m_observer(traffic::addObserver([this](const traffic::Record& r) { add(r); }))
@@ -50,11 +49,10 @@ QByteArray TrafficCapture::text() const
 
 bool TrafficCapture::save(const QString& path, QString* error) const
 {
-    const QByteArray content = text();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    int cause = 0;
+    if (!SaveFileContent(path, text(), &cause)) {
         if (error)
-            *error = fileErrorText(file);
+            *error = fileErrorText(path, cause);
         return false;
     }
     return true;

@@ -2,8 +2,7 @@
 // The frames the traffic window shows: every record of the traffic hook
 // while the capture lives and is not paused, the latest kMaxRecords of them.
 // Saving writes them as text, one line each (time, direction, bytes,
-// meaning, checks, separated by tabs), to a temporary file renamed over the
-// target.
+// meaning, checks, separated by tabs), through SaveFile.
 #include "link/traffic.h"
 
 #include <QByteArray>

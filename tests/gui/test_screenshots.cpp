@@ -2,9 +2,9 @@
 // taken from a real X server (tools/screenshots.sh runs this under
 // xvfb-run with PELION_SHOT_DIR set). Skipped in ordinary runs.
 #include "shell_fixture.h"
+#include "screen_capture.h"
 
 #include "common/manual_clock.h"
-#include "common/program_run.h"
 #include "common/sim_peer.h"
 #include "link/comm.h"
 #include "link/connect_dialog.h"
@@ -21,40 +21,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
-QString shotDir() { return qEnvironmentVariable("PELION_SHOT_DIR"); }
-
-// The screen area of a window, captured by ImageMagick from the X server.
-void capture(QWidget* window, const QString& name)
-{
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(300);
-    // The X server counts device pixels (QT_SCALE_FACTOR scales the window).
-    const qreal scale = window->devicePixelRatioF();
-    const QRect logical = window->frameGeometry();
-    const QRect r(QPoint(qRound(logical.x() * scale), qRound(logical.y() * scale)),
-                  QSize(qRound(logical.width() * scale), qRound(logical.height() * scale)));
-    const QString path = shotDir() + QLatin1Char('/') + name;
-    const ProgramRun import = runExecutable(
-        QStringLiteral("import"),
-        {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-         QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()), path},
-        {}, 20000);
-    ASSERT_EQ(import.exitCode, 0) << import.err.toStdString();
-    const QImage shot(path);
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.size(), r.size());
-}
-}
-
 TEST(Screenshots, MainWindowAndConnectionDialog)
 {
-    if (shotDir().isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") != QStringLiteral("xcb"))
+    if (!shots::wanted())
         GTEST_SKIP() << "set PELION_SHOT_DIR and run under xvfb-run with QT_QPA_PLATFORM=xcb";
     Shell s;
     s.willChooseModel(2);
     s.trigger(cmd::ChangeModel);
-    capture(s.frame.get(), QStringLiteral("main_window.png"));
+    shots::capture(s.frame.get(), QStringLiteral("main_window.png"));
 
     // The Operate menu open over the window.
     QMenu* operate = nullptr;
@@ -64,7 +38,7 @@ TEST(Screenshots, MainWindowAndConnectionDialog)
     ASSERT_NE(operate, nullptr);
     s.frame->menuBar()->setActiveAction(operate->menuAction());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(operate));
-    capture(s.frame.get(), QStringLiteral("main_window_menu.png"));
+    shots::capture(s.frame.get(), QStringLiteral("main_window_menu.png"));
     operate->close();
 
     // The dialog as a 2930's Connect opens it, switched to TCP/IP.
@@ -76,14 +50,14 @@ TEST(Screenshots, MainWindowAndConnectionDialog)
     CConnect dialog(given, s.settings(), s.frame.get());
     dialog.show();
     gui::child<QRadioButton>(&dialog, "tcpip")->click();
-    capture(&dialog, QStringLiteral("connection_dialog.png"));
+    shots::capture(&dialog, QStringLiteral("connection_dialog.png"));
 }
 
 // The traffic window over a 2930's reads (one reply with a damaged CRC) and
 // a 3640's item whose echo came twice.
 TEST(Screenshots, TrafficWindow)
 {
-    if (shotDir().isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") != QStringLiteral("xcb"))
+    if (!shots::wanted())
         GTEST_SKIP() << "set PELION_SHOT_DIR and run under xvfb-run with QT_QPA_PLATFORM=xcb";
     Shell s;
     QAction* item = gui::child<QAction>(s.frame.get(), "actionTraffic");
@@ -117,5 +91,5 @@ TEST(Screenshots, TrafficWindow)
         ASSERT_TRUE(proto.ReceiveItem(link, block::ReadSystem, system));
         link.CloseLink();
     }
-    capture(window, QStringLiteral("traffic_window.png"));
+    shots::capture(window, QStringLiteral("traffic_window.png"));
 }
