@@ -300,7 +300,7 @@ TEST_P(RegisterProtocol, PrivilegedCommandCarriesTheKeyAndOneAttempt)
 
 TEST_P(RegisterProtocol, PrivilegedReplyThatArrivesDuringTheSendIsKept)
 {
-    // Over TCP the send may dispatch events (the traffic log does), so a
+    // Over TCP the send may dispatch events (a reconnect does), so a
     // meter on a fast network can answer before the send returns.
     if (!tcp())
         GTEST_SKIP() << "a serial meter cannot answer before the request is on the wire";
