@@ -1,6 +1,8 @@
-// The link and the register framing: CRC and reply-check throughput, and
-// what a reply wait costs the processor while it sleeps in the event loop.
+// The link and the register framing: CRC and reply-check throughput, what
+// the traffic hook costs per exchange, and what a reply wait costs the
+// processor while it sleeps in the event loop.
 #include "link/comm.h"
+#include "link/traffic_capture.h"
 #include "meter/modbus_frame.h"
 #include "meter/register_protocol.h"
 #include "platform/tick_clock.h"
@@ -43,6 +45,30 @@ void BM_CheckLargestReadReply(benchmark::State& state)
             modbus::CheckReadReply(expect, reinterpret_cast<const uint8_t*>(reply.constData()), reply.size()));
 }
 BENCHMARK(BM_CheckLargestReadReply);
+
+// What the traffic hook adds to one 62-value read while the traffic window
+// is open: the request and reply described, both records made and kept by
+// a capture. Without an observer the protocols skip all of it.
+void BM_TrafficRecordsOfLargestRead(benchmark::State& state)
+{
+    const QByteArray pdu = modbus::ReadRequestPdu(3, 0, 124);
+    const QByteArray request = modbus::RtuFrame(1, pdu);
+    const QByteArray reply = modbus::RtuFrame(1, modbus::ReadReplyPdu(3, QByteArray(248, '\x5A')));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(reply.constData());
+    const modbus::Expectation expect{modbus::Framing::Rtu, 1, 3, 0, 248};
+    TrafficCapture capture;
+    for (auto _ : state) {
+        traffic::Note sent;
+        sent.meaning = modbus::DescribeRequest(1, pdu);
+        traffic::publish(traffic::makeRecord(traffic::Direction::Sent, request.constData(), uint32_t(request.size()),
+                                             sent, false));
+        const modbus::ReplyCheck check = modbus::CheckReadReply(expect, bytes, reply.size());
+        const traffic::Note received = modbus::DescribeReply(expect, bytes, reply.size(), check);
+        traffic::publish(traffic::makeRecord(traffic::Direction::Received, bytes, uint32_t(reply.size()), received, false));
+    }
+    benchmark::DoNotOptimize(capture.records().size());
+}
+BENCHMARK(BM_TrafficRecordsOfLargestRead);
 
 // A 62-value read over loopback TCP from a server that answers after
 // `delay` ms: wall time per read and process CPU ÷ wall while waiting.

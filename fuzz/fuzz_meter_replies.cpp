@@ -3,10 +3,12 @@
 // and the 3640 block protocol's items, log directory, waveforms and log
 // blocks. Every block the program transmits is answered by the next piece of
 // the input (optionally with the frame's own checks put right, so the bytes
-// get past them), in virtual time.
+// get past them, or a 3640 echo repeated), in virtual time, with the traffic
+// hook describing every frame.
 #include "fuzz_support.h"
 
 #include "link/comm.h"
+#include "link/traffic.h"
 #include "common/fake_link.h"
 #include "common/manual_clock.h"
 #include "meter/block_protocol.h"
@@ -30,6 +32,8 @@ QByteArray answer(FuzzedDataProvider& in, const QByteArray& sent, bool tcp, bool
     if (block) {
         if (how & 1)
             reply.prepend(sent);   // the echo the meter starts its answer with
+        if ((how & 2) && sent.size() == block::kFrameBytes)
+            reply.prepend(sent);   // and once more, as a repeating line would
         return reply;
     }
     if (how & 1) {
@@ -124,6 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     ManualClock clock(1000);
     {
+        // The traffic hook describes every frame while someone watches.
+        const int watcher = (setup & 4) ? traffic::addObserver([](const traffic::Record& r) {
+            (void)traffic::hexText(r);
+            (void)traffic::checksText(r.checks, true);
+        })
+                                        : 0;
+        struct Unwatch {
+            int id;
+            ~Unwatch() { traffic::removeObserver(id); }
+        } unwatch{watcher};
         FakeLink peer;
         peer.setResponder([&](FakeLink& p, const QByteArray& sent) {
             const QByteArray reply = answer(in, sent, tcp, block);

@@ -3,6 +3,7 @@
 #include "app/child_view_window.h"
 #include "app/delta_dialog.h"
 #include "base/inistore.h"
+#include "link/traffic_window.h"
 #include "app/model_selection_dialog.h"
 
 #include <QAction>
@@ -121,6 +122,9 @@ void CMainFrame::buildMenus()
     bar->setCheckable(true);
     bar->setChecked(true);
     addCommand(view, cmd::BackgroundImage, QStringLiteral("&Background Image"));
+    QAction* traffic = view->addAction(QStringLiteral("&Traffic"));
+    traffic->setObjectName(QStringLiteral("actionTraffic"));
+    connect(traffic, &QAction::triggered, this, &CMainFrame::showTraffic);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     addCommand(help, cmd::HelpTopics, QStringLiteral("&Help Topics"));
@@ -163,6 +167,16 @@ void CMainFrame::showAbout()
 {
     CAboutDlg dialog(this);
     dialog.exec();
+}
+
+void CMainFrame::showTraffic()
+{
+    // One window for the whole run: it keeps its frames while hidden.
+    if (!m_traffic)
+        m_traffic = new CTrafficWindow(this);
+    m_traffic->show();
+    m_traffic->raise();
+    m_traffic->activateWindow();
 }
 
 void CMainFrame::showDifferences(CMeter& meter)

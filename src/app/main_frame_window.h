@@ -7,6 +7,7 @@
 #include <map>
 
 class CChildView;
+class CTrafficWindow;
 class QAction;
 class QLabel;
 
@@ -28,6 +29,9 @@ public:
     // Enables every command by the controller's rules.
     void refreshCommands();
     void storePlacement();
+    // View > Traffic.
+    void showTraffic();
+    CTrafficWindow* trafficWindow() const { return m_traffic; }
 
     // ShellUi
     int chooseModel() override;
@@ -52,4 +56,5 @@ private:
     CChildView* m_view;
     std::map<int, QAction*> m_actions;
     bool m_closed = false;
+    CTrafficWindow* m_traffic = nullptr;
 };

@@ -128,6 +128,21 @@ bool ConfirmOverwrite(const QString& path)
     return host().askYesNo(QStringLiteral("File Exists\n%1\n\nDo you wish to overwrite?").arg(path));
 }
 
+bool SaveThroughHost(const FileChoice& request, const std::function<bool(const QString& path, QString* error)>& write)
+{
+    QString path;
+    if (!host().chooseSaveFile(request, path))
+        return false;
+    if (!request.defaultExtension.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + request.defaultExtension;
+    QString error;
+    if (!write(path, &error)) {
+        host().message(error);
+        return false;
+    }
+    return true;
+}
+
 QString NextDataFolder(const QString& startFolder)
 {
     for (int n = 1;; ++n) {

@@ -10,8 +10,10 @@
 // case, a plain name must match exactly.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "base/save_file.h"
+#include "platform/host.h"
 #include "platform/pump.h"
 
 // The working folder when the program started (or as set for tests).
@@ -39,6 +41,10 @@ bool FileExists(const QString& path);
 // True when nothing of that name exists, else the operator's answer to
 // "File Exists\n<path>\n\nDo you wish to overwrite?".
 bool ConfirmOverwrite(const QString& path);
+// Asks the host for a file to save to (the request's default extension added
+// to a name without one) and writes it with `write`; a write that fails
+// shows its error. False when cancelled or not written.
+bool SaveThroughHost(const FileChoice& request, const std::function<bool(const QString& path, QString* error)>& write);
 
 // The first "<start>/Data/Data-<n>" (n = 1, 2, ...) that does not exist yet.
 // Not created here. An entry of that name that is not a folder counts as

@@ -5,6 +5,7 @@
 #include "datalog/field_parser.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 DataSetKind DetectDataSetKind(const QString& folder)
 {
@@ -179,4 +180,38 @@ bool FirstAndLastTimeStamp(const QString& path, QString& first, QString& last, b
     if (readError)
         *readError = failed;
     return ok;
+}
+
+std::optional<Family> DataSetFamily(const QString& folder, DataSetKind kind)
+{
+    if (kind == DataSetKind::Binary)
+        return Family::F2930;
+    QString first;
+    if (kind != DataSetKind::Csv || !FirstSeriesFile(folder, kind, first))
+        return std::nullopt;
+    const QString prefix = DataSetPrefixOf(first, kind);
+    const auto present = [&](SeriesCode code, int number) {
+        return IsRegularFile(SeriesFileName(folder, prefix, code, number), folder);
+    };
+    for (SeriesCode code : {SeriesCode::ES, SeriesCode::EP, SeriesCode::EL, SeriesCode::PS, SeriesCode::LS}) {
+        if (present(code, 0))
+            return Family::F2930;
+    }
+    if (present(SeriesCode::Q, 5) || present(SeriesCode::T, 5))
+        return Family::F2930;
+    QFile file;
+    if (!OpenRegularFile(file, SeriesFileName(folder, prefix, SeriesCode::E), folder))
+        return std::nullopt;
+    const QByteArray line = file.readLine(4096).trimmed();
+    const qsizetype words = line.isEmpty() ? 0 : line.count(',');
+    if (words == 3)
+        return Family::F3640;
+    if (words == 23)
+        return Family::F2930;
+    return std::nullopt;
+}
+
+QString FamilySeriesName(Family family)
+{
+    return family == Family::F3640 ? QStringLiteral("3640 Series") : QStringLiteral("2930 Series");
 }

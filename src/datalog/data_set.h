@@ -16,6 +16,7 @@
 
 #include <QDate>
 #include <QString>
+#include <optional>
 
 enum class DataSetKind : int32_t { Legacy = 0, Csv = 1, Binary = 2 };
 
@@ -87,3 +88,12 @@ QString DataSetPrefixOf(const QString& countingFile, DataSetKind kind);
 // one that lies inside it.
 bool FirstAndLastTimeStamp(const QString& path, QString& first, QString& last, bool* readError = nullptr,
                            const QString& insideFolder = {});
+
+// The family whose meter a data set came from, told by its files: a binary
+// log, the separate 2930 status files, a fifth section, or a combined status
+// line of 23 words are the 2930 family's; a status line of three words is the
+// 3640's. nullopt when nothing tells (legacy sets, no status file). Only
+// regular files are opened.
+std::optional<Family> DataSetFamily(const QString& folder, DataSetKind kind);
+// "3640 Series" or "2930 Series", as the flowmeter selection names them.
+QString FamilySeriesName(Family family);

@@ -37,10 +37,10 @@ QString LevelStatusName(int code)
 QString IntegrationMethodName(int code)
 {
     switch (code) {
-    case 1: return QStringLiteral("Pipe");
-    case 2: return QStringLiteral("Manning");
-    case 3: return QStringLiteral("Single Path");
-    case 5: return QStringLiteral("Multiple Path");
+    case MethodPipe: return QStringLiteral("Pipe");
+    case MethodManning: return QStringLiteral("Manning");
+    case MethodSinglePath: return QStringLiteral("Single Path");
+    case MethodMultiplePath: return QStringLiteral("Multiple Path");
     default: return QStringLiteral("Unknown");
     }
 }

@@ -66,5 +66,12 @@ void ConvertThreeWordStatus(int32_t pathWord, int32_t sectionWord, int32_t level
 
 // "Good", "< minMA", "L Fail", "NG Paths", "> MaxLyr", "< Lvl Low", "S Fail", else "Unknown".
 QString LevelStatusName(int code);
+// The integration method codes of the section status.
+enum IntegrationMethod : int32_t {
+    MethodPipe = 1,
+    MethodManning = 2,
+    MethodSinglePath = 3,
+    MethodMultiplePath = 5,
+};
 // 1 "Pipe", 2 "Manning", 3 "Single Path", 5 "Multiple Path", else "Unknown".
 QString IntegrationMethodName(int code);

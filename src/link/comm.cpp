@@ -3,6 +3,7 @@
 #include "base/file_utils.h"
 #include "link/pel_socket.h"
 #include "link/serial_backend.h"
+#include "link/traffic_log.h"
 #include "platform/host.h"
 #include "platform/pump.h"
 #include "platform/tick_clock.h"
@@ -141,23 +142,27 @@ bool CComm::OpenLink(int32_t kind)
 void CComm::CloseLink()
 {
     dropBackend();
+    m_trafficLog.reset();
     m_isTcp = false;
     m_connected = false;
     m_linkState = LinkClosed;
 }
 
-void CComm::SendBytes(const void* data, uint32_t length, uint32_t maskOffset, uint32_t maskLength)
+void CComm::SendBytes(const void* data, uint32_t length, const traffic::Note& note)
 {
     if (m_isTcp) {
-        snd_message(data, length, maskOffset, maskLength);
+        snd_message(data, length, note);
         return;
     }
     ClearReceive();
-    if (m_backend && data && length > 0)
+    if (m_backend && data && length > 0) {
         m_backend->send(QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(length)));
+        if (TrafficObserved())
+            traffic::publish(traffic::makeRecord(traffic::Direction::Sent, data, length, note, false));
+    }
 }
 
-void CComm::snd_message(const void* data, uint32_t length, uint32_t maskOffset, uint32_t maskLength)
+void CComm::snd_message(const void* data, uint32_t length, const traffic::Note& note)
 {
     ClearReceive();
     if (!data || length == 0)
@@ -181,7 +186,17 @@ void CComm::snd_message(const void* data, uint32_t length, uint32_t maskOffset, 
         return;
     }
     if (m_logTraffic)
-        LogTraffic(data, length, maskOffset, maskLength);
+        LogTraffic(data, length, note.maskOffset, note.maskLength);
+    if (TrafficObserved())
+        traffic::publish(traffic::makeRecord(traffic::Direction::Sent, data, length, note, true));
+}
+
+void CComm::ReportReceived(const void* bytes, uint32_t count, const traffic::Note& note, bool toTrafficLog)
+{
+    if (toTrafficLog && m_logTraffic)
+        LogTraffic(bytes, count, note.maskOffset, note.maskLength);
+    if (TrafficObserved())
+        traffic::publish(traffic::makeRecord(traffic::Direction::Received, bytes, count, note, m_isTcp));
 }
 
 bool CComm::reconnect()
@@ -210,6 +225,9 @@ void CComm::ClearReceive()
 {
     // Whatever a scripted peer has due arrives now, so it is cleared too.
     pollBackend();
+    // Only their count: they may be the rest of a reply that echoed a key.
+    if (m_rxCount > 0 && !m_rxOverflow && TrafficObserved())
+        ReportReceived(nullptr, 0, {QStringLiteral("%1 bytes not read, discarded").arg(m_rxCount), {}});
     m_rxWrite = 0;
     m_rxCount = 0;
     m_rxOverflow = false;
@@ -242,6 +260,61 @@ uint32_t CComm::WaitForBytes(void* destination, uint32_t wanted, uint32_t timeUn
     return WaitForReply(destination, wanted, wanted, timeUnitMs, acceptPartial, FrameLengthFn());
 }
 
+int64_t CComm::ReplyDeadline(uint32_t timeUnitMs)
+{
+    if (m_isTcp)
+        PumpDelay(50);
+    return TickCount() + static_cast<int64_t>(m_linkState) * timeUnitMs;
+}
+
+bool CComm::waitLoop(const std::function<uint32_t()>& target, int64_t deadline)
+{
+    pollBackend();
+    bool timedOut = false;
+    if (!m_rxOverflow && m_rxCount < target()) {
+        for (;;) {
+            if (timedOut)
+                break;
+            if (TickCount() >= deadline || m_closing)
+                timedOut = true;
+            waitStep(deadline, timedOut);
+            if (m_rxOverflow || m_rxCount >= target())
+                break;
+        }
+    }
+    if (m_rxOverflow) {
+        // Bytes were dropped: what is buffered is not a reply.
+        m_rxCount = 0;
+        m_rxWrite = 0;
+        return false;
+    }
+    return !timedOut && m_rxCount >= target();
+}
+
+bool CComm::WaitUnread(uint32_t count, int64_t deadline, const FrameLengthFn& needed)
+{
+    const auto target = [&]() -> uint32_t {
+        if (needed && m_rxCount > 0) {
+            const uint32_t length = needed(unreadData(), m_rxCount);
+            if (length > 0)
+                return length;
+        }
+        return count;
+    };
+    return waitLoop(target, deadline);
+}
+
+uint32_t CComm::TakeUnread(void* destination, uint32_t count)
+{
+    const uint32_t taken = std::min(count, m_rxCount);
+    if (destination && taken > 0)
+        std::memcpy(destination, unreadData(), taken);
+    m_rxCount -= taken;
+    if (m_rxCount == 0)
+        m_rxWrite = 0;
+    return taken;
+}
+
 uint32_t CComm::WaitForReply(void* destination, uint32_t wanted, uint32_t capacity, uint32_t timeUnitMs,
                              bool acceptPartial, const FrameLengthFn& frameLength)
 {
@@ -257,36 +330,14 @@ uint32_t CComm::WaitForReply(void* destination, uint32_t wanted, uint32_t capaci
         return wanted;
     };
 
-    if (m_isTcp)
-        PumpDelay(50);
-    const int64_t deadline = TickCount() + static_cast<int64_t>(m_linkState) * timeUnitMs;
-
-    pollBackend();
-    bool timedOut = false;
-    if (!m_rxOverflow && m_rxCount < target()) {
-        for (;;) {
-            if (timedOut)
-                break;
-            if (TickCount() >= deadline || m_closing)
-                timedOut = true;
-            waitStep(deadline, timedOut);
-            if (m_rxOverflow || m_rxCount >= target())
-                break;
-        }
-    }
-
+    const int64_t deadline = ReplyDeadline(timeUnitMs);
+    const bool complete = waitLoop(target, deadline);
+    if (complete)
+        return TakeUnread(destination, target());
     uint32_t result = 0;
-    if (m_rxOverflow) {
-        // Bytes were dropped: what is buffered is not a reply.
-        m_rxCount = 0;
-    } else if (!timedOut && m_rxCount >= target()) {
-        result = target();
-        if (destination)
-            std::memcpy(destination, unreadData(), result);
-        m_rxCount -= result;
-    } else if (acceptPartial) {
+    if (acceptPartial && m_rxCount > 0) {
         result = std::min(m_rxCount, std::max(wanted, target()));
-        if (destination && result > 0)
+        if (destination)
             std::memcpy(destination, unreadData(), result);
         m_rxCount = 0;
     }
@@ -303,21 +354,13 @@ void CComm::FlushInput()
 
 void CComm::LogTraffic(const void* bytes, uint32_t count, uint32_t maskOffset, uint32_t maskLength)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    QString line = QStringLiteral("\r\n");
-    line.reserve(2 + 3 * static_cast<qsizetype>(count));
-    for (uint32_t i = 0; i < count; ++i) {
-        if (maskLength > 0 && i >= maskOffset && i - maskOffset < maskLength) {
-            line.append(u"** ");
-        } else {
-            line.append(QLatin1Char(hex[p[i] >> 4]));
-            line.append(QLatin1Char(hex[p[i] & 0x0F]));
-            line.append(u' ');
-        }
-    }
+    const QByteArray data(static_cast<const char*>(bytes), bytes ? static_cast<qsizetype>(count) : 0);
+    const QString line = QStringLiteral("\r\n") + traffic::hexText(data, maskOffset, maskLength);
+    const QString path = TrafficLogPath();
+    if (!m_trafficLog || m_trafficLog->path() != path)
+        m_trafficLog = TrafficLogFile::open(path);
     // A log that cannot be written does not stop the transfer.
-    AppendRecord(TrafficLogPath(), line);
+    m_trafficLog->append(line.toUtf8());
 }
 
 void CComm::store(const char* bytes, qsizetype count)

@@ -5,6 +5,7 @@
 // handlers that run inside the waits.
 #include "link/link_backend.h"
 #include "link/link_types.h"
+#include "link/traffic.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -13,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+class TrafficLogFile;
 
 class CComm : public QObject {
     Q_OBJECT
@@ -32,12 +35,13 @@ public:
     bool OpenLink(int32_t kind);
     void CloseLink();
 
-    // Transmits a block; empties the receive buffer first. The masked byte
-    // range (if any) is hidden in the traffic log.
-    void SendBytes(const void* data, uint32_t length, uint32_t maskOffset = 0, uint32_t maskLength = 0);
+    // Transmits a block; empties the receive buffer first. The note says
+    // what the block is for the traffic observers; its masked byte range
+    // (if any) is hidden in the traffic log and from every observer.
+    void SendBytes(const void* data, uint32_t length, const traffic::Note& note = {});
     // The TCP branch of SendBytes: reconnects once when the peer dropped the
-    // connection. The masked byte range (if any) is hidden in the traffic log.
-    void snd_message(const void* data, uint32_t length, uint32_t maskOffset = 0, uint32_t maskLength = 0);
+    // connection. What it sends goes to the traffic log when that is on.
+    void snd_message(const void* data, uint32_t length, const traffic::Note& note = {});
 
     // Waits until `wanted` bytes are unread or m_linkState × timeUnitMs have
     // passed (after a 50 ms lead-in on TCP), or the link is closing (which
@@ -57,9 +61,28 @@ public:
     uint32_t WaitForReply(void* destination, uint32_t wanted, uint32_t capacity, uint32_t timeUnitMs,
                           bool acceptPartial, const FrameLengthFn& frameLength);
 
+    // The same wait in steps, for protocols that look at a reply as it
+    // arrives: the deadline of a wait of m_linkState × timeUnitMs (after
+    // the TCP lead-in); a wait until `count` bytes are unread (or as many as
+    // `needed` tells from them, when it can tell), true when they are by the
+    // deadline, the bytes staying unread either way; and the hand-out of the
+    // first unread bytes (to `destination` when not null).
+    int64_t ReplyDeadline(uint32_t timeUnitMs);
+    bool WaitUnread(uint32_t count, int64_t deadline, const FrameLengthFn& needed = {});
+    uint32_t TakeUnread(void* destination, uint32_t count);
+
+    // Empties the receive buffer; bytes nobody read are shown to the
+    // traffic observers as discarded.
     void ClearReceive();
-    // Appends one line to the traffic log: a line break, then "%.2X " per byte.
+    // Appends one line to the traffic log: a line break, then "%.2X " per
+    // byte ("** " where masked). The log stays open until the link closes.
     void LogTraffic(const void* bytes, uint32_t count, uint32_t maskOffset = 0, uint32_t maskLength = 0);
+    // A frame as the protocol took it from the buffer, for the observers
+    // (and the traffic log, when that is on and toTrafficLog is set).
+    void ReportReceived(const void* bytes, uint32_t count, const traffic::Note& note, bool toTrafficLog = false);
+    // Whether anyone watches the traffic: protocols describe their frames
+    // only then.
+    static bool TrafficObserved() { return traffic::observed(); }
     // Discards input the transport holds.
     void FlushInput();
 
@@ -129,6 +152,10 @@ private:
     void store(const char* bytes, qsizetype count);
     void pollBackend();
     void waitStep(int64_t deadline, bool dispatchOnly);
+    // Waits until target() bytes are unread; false when the deadline passed
+    // first (a deadline that passes in the pass the last byte came counts
+    // as passed), the link is closing, or the buffer overflowed (emptied).
+    bool waitLoop(const std::function<uint32_t()>& target, int64_t deadline);
     void dropBackend();
     // Opens the same transport again after the peer dropped the connection.
     bool reconnect();
@@ -140,6 +167,7 @@ private:
     uint64_t m_rxDropped = 0;
     bool m_peerClosed = false;
     std::unique_ptr<LinkBackend> m_backend;
+    std::shared_ptr<TrafficLogFile> m_trafficLog;   // held while the link is open
     int m_leases = 0;
     bool m_closing = false;
 };

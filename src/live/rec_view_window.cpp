@@ -30,6 +30,8 @@ CRecView::CRecView(CMeter& meter, const QString& folder, DataSetKind kind, const
     meter.setDataSetKind(int32_t(kind));
     m_count = std::max(0, meter.OpenDataSet(folder));
     m_slider->setRange(1, m_count);
+    if (const auto writer = DataSetFamily(folder, kind); writer && *writer != familyOf(ModelCode(meter.modelCode())))
+        m_foreign = writer;
 
     useRecordControls();
     showSections(meter.isModel(ModelCode::M2930) || meter.isModel(ModelCode::M2930Plus));
@@ -106,10 +108,16 @@ void CRecView::showCurrent()
     else
         m_current = 1;
 
-    if (m_entry.isEmpty()) {
+    // A data set of the other family: its status words are not this
+    // family's, so the view names the family that wrote it.
+    const QString writer = m_foreign ? QStringLiteral("written by a %1 meter").arg(FamilySeriesName(*m_foreign))
+                                     : QString();
+    if (m_entry.isEmpty() && writer.isEmpty()) {
         findChild<QLabel*>(QStringLiteral("statusLine"))->hide();
+    } else if (m_entry.isEmpty()) {
+        setStatusLine(QStringLiteral("  Data ") + writer);
     } else {
-        setStatusLine(QStringLiteral("  Showing Data from ") + m_entry);
+        setStatusLine(QStringLiteral("  Showing Data from ") + m_entry + (writer.isEmpty() ? QString() : QStringLiteral(" (") + writer + QStringLiteral(")")));
     }
     m_first->setEnabled(m_current > 1);
     m_prev->setEnabled(m_current > 1);
@@ -142,6 +150,8 @@ void CRecView::display()
         // Texts of another record would read as this one's.
         for (Field f : {SectionStatus, PathSubstitution, LearnMode, Integration, SectionFull})
             setField(f, QString());
+        if (m_foreign)
+            setField(SectionStatus, QStringLiteral("%1 data").arg(FamilySeriesName(*m_foreign).section(QLatin1Char(' '), 0, 0)));
     }
 
     CDisplayGrid& g = *grid();

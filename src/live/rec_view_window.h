@@ -23,6 +23,9 @@ public:
     ~CRecView() override;
 
     int recordCount() const { return m_count; }
+    // The family that wrote the data set when it is not the meter's (its
+    // status words are that family's): the view says so.
+    std::optional<Family> foreignFamily() const { return m_foreign; }
     int currentRecord() const { return m_current; }
 
     void first();
@@ -48,4 +51,5 @@ private:
     QString m_entry;
     int m_count = 0;
     int m_current = 1;
+    std::optional<Family> m_foreign;
 };

@@ -192,6 +192,59 @@ bool headerMatches(std::span<const uint8_t> bytes)
     return std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), kFrameHeader.begin());
 }
 
+QString describeFrame(std::span<const uint8_t> frame)
+{
+    const auto r = decodeFrame(frame.first(std::min<std::size_t>(frame.size(), kFrameBytes)));
+    if (!r)
+        return {};
+    const bool write = r->command > ReadClock;
+    switch (write ? r->command - kWriteOffset : r->command) {
+    case Attention: return QStringLiteral("attention");
+    case Firmware: return QStringLiteral("read firmware version");
+    case Resume: return QStringLiteral("resume");
+    case Waveform: return QStringLiteral("read waveform, channel %1, option %2").arg(r->selector).arg(r->extra);
+    case LogDirectory: return QStringLiteral("read log directory");
+    case LogBlock:
+        if (r->subWords > 0)
+            return QStringLiteral("read log %1 block %2, sub-block %3 of %4 words")
+                .arg(r->selector).arg(r->extra + 1).arg(r->subIndex).arg(r->subWords);
+        return QStringLiteral("read log %1 block %2, %3 words").arg(r->selector).arg(r->extra + 1).arg(r->count);
+    case Run: return QStringLiteral("run");
+    case SectionVolume: return QStringLiteral("set section %1 volume").arg(r->extra + 1);
+    case LiveItem: return QStringLiteral("read live data");
+    default: break;
+    }
+    static const char* const items[] = {"flowmeter id", "system parameters", "section parameters",
+                                        "path parameters", "analog output parameters", "level input parameters",
+                                        "relay parameters", "data-logger settings", "real-time clock"};
+    const int item = (write ? r->command - kWriteOffset : r->command) - ReadFlowMeterId;
+    if (item < 0 || item >= static_cast<int>(std::size(items)))
+        return {};
+    return QString::fromLatin1(write ? "write " : "read ") + QString::fromLatin1(items[item]);
+}
+
+bool isSealedFrame(std::span<const uint8_t> bytes)
+{
+    return bytes.size() >= kFrameBytes && headerMatches(bytes) && checksumValid(bytes);
+}
+
+bool mayBeEchoOf(std::span<const uint8_t> bytes, const Frame& sent, EchoRule rule)
+{
+    // Byte 14 and the checksum of a result-code echo may be anything.
+    const std::size_t fixed = rule == EchoRule::ResultCode ? kOffSelector : kFrameBytes;
+    const std::size_t n = std::min({bytes.size(), fixed, std::size_t(kFrameBytes)});
+    return std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), sent.begin());
+}
+
+bool isEchoOf(std::span<const uint8_t> bytes, const Frame& sent, EchoRule rule)
+{
+    if (bytes.size() < kFrameBytes || !mayBeEchoOf(bytes.first(kFrameBytes), sent, rule))
+        return false;
+    if (rule == EchoRule::Exact)
+        return true;
+    return bytes[kOffChecksum] == sent[kOffChecksum] || checksumValid(bytes);
+}
+
 std::vector<SubBlock> subBlockPlan(int words)
 {
     std::vector<SubBlock> plan;
@@ -281,15 +334,143 @@ void CBlockProtocol::SendSpaced(CComm& link, const Frame& frame)
     if (!link.m_isTcp)
         link.FlushInput();
     link.ClearReceive();
-    link.SendBytes(frame.data(), block::kFrameBytes);
+    sendFrame(link, frame);
     m_nextSend = TickCount() + kSpacingMs;
 }
 
-bool CBlockProtocol::waitEcho(CComm& link, const Frame& sent, int timeUnitMs)
+namespace {
+
+std::span<const uint8_t> unread(const CComm& link) { return {link.unreadData(), link.unreadCount()}; }
+
+using traffic::Check;
+
+Check::State stateOf(bool held) { return held ? Check::Passed : Check::Failed; }
+
+// A frame the meter sent, as an echo of `sent` or not.
+void reportFrame(CComm& link, std::span<const uint8_t> bytes, const Frame& sent, block::EchoRule rule,
+                 const QString& what)
 {
-    uint8_t echo[block::kFrameBytes];
-    const uint32_t got = link.WaitForBytes(echo, block::kFrameBytes, static_cast<uint32_t>(timeUnitMs), false);
-    return got == block::kFrameBytes && echo[block::kOffChecksum] == sent[block::kOffChecksum];
+    if (!CComm::TrafficObserved())
+        return;
+    traffic::Note note;
+    const bool header = block::headerMatches(bytes.first(block::kHeaderBytes));
+    const bool sealed = block::checksumValid(bytes);
+    const bool echo = block::isEchoOf(bytes, sent, rule);
+    note.checks = {{QStringLiteral("header"), stateOf(header)},
+                   {QStringLiteral("checksum"), stateOf(sealed || echo)},
+                   {QStringLiteral("echo"), stateOf(echo)}};
+    const QString asked = block::describeFrame(sent);
+    const QString frame = block::describeFrame(bytes);
+    note.meaning = what + QStringLiteral(": ") + (echo ? asked : frame.isEmpty() ? QStringLiteral("not a frame") : frame);
+    if (!echo)
+        note.meaning += QStringLiteral(" (not the echo of %1)").arg(asked);
+    link.ReportReceived(bytes.data(), block::kFrameBytes, note);
+}
+
+// Nothing (complete) came for `sent` by the deadline.
+void reportMissing(CComm& link, const Frame& sent, const QString& what, uint32_t wanted)
+{
+    if (!CComm::TrafficObserved())
+        return;
+    traffic::Note note;
+    note.checks = {{QStringLiteral("length"), Check::Failed}};
+    note.meaning = QStringLiteral("%1 of %2: %3 of %4 bytes by the deadline")
+                       .arg(what, block::describeFrame(sent)).arg(link.unreadCount()).arg(wanted);
+    link.ReportReceived(nullptr, 0, note);
+}
+
+} // namespace
+
+void CBlockProtocol::sendFrame(CComm& link, const Frame& frame)
+{
+    traffic::Note note;
+    if (CComm::TrafficObserved())
+        note.meaning = block::describeFrame(frame);
+    link.SendBytes(frame.data(), block::kFrameBytes, note);
+}
+
+void CBlockProtocol::sendPayload(CComm& link, const Frame& frame, std::span<const uint8_t> bytes)
+{
+    traffic::Note note;
+    if (CComm::TrafficObserved())
+        note.meaning = QStringLiteral("data of %1, %2 bytes").arg(block::describeFrame(frame)).arg(bytes.size());
+    link.SendBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), note);
+}
+
+CBlockProtocol::Wait CBlockProtocol::awaitEcho(CComm& link, const Frame& sent, block::EchoRule rule, int64_t deadline,
+                                               Frame& echo)
+{
+    for (;;) {
+        if (!link.WaitUnread(block::kFrameBytes, deadline)) {
+            reportMissing(link, sent, QStringLiteral("echo"), block::kFrameBytes);
+            return Wait::TimedOut;
+        }
+        const auto bytes = unread(link).first(block::kFrameBytes);
+        if (block::isEchoOf(bytes, sent, rule)) {
+            reportFrame(link, bytes, sent, rule, QStringLiteral("echo"));
+            link.TakeUnread(echo.data(), block::kFrameBytes);
+            return Wait::Done;
+        }
+        if (!block::isSealedFrame(bytes))
+            return Wait::NotEcho;   // reported with the rest when it is cleared
+        // An answer to an earlier frame that came late or twice.
+        reportFrame(link, bytes, sent, rule, QStringLiteral("dropped"));
+        link.TakeUnread(nullptr, block::kFrameBytes);
+    }
+}
+
+bool CBlockProtocol::awaitData(CComm& link, const Frame& sent, block::EchoRule rule, std::span<uint8_t> data,
+                               uint32_t trailer, int64_t deadline, Frame& echo)
+{
+    const auto wanted = static_cast<uint32_t>(data.size()) + trailer;
+    // While the bytes so far may be the echo once more, wait until it can
+    // be told (data that begin like the echo for 16 bytes are not a reply
+    // any meter sends).
+    const auto needed = [&](const uint8_t* bytes, uint32_t count) -> uint32_t {
+        return block::mayBeEchoOf({bytes, count}, sent, rule) ? std::max<uint32_t>(wanted, block::kFrameBytes) : 0;
+    };
+    for (;;) {
+        if (!link.WaitUnread(wanted, deadline, needed)) {
+            reportMissing(link, sent, QStringLiteral("data"), wanted);
+            return false;
+        }
+        if (link.unreadCount() >= block::kFrameBytes && block::isEchoOf(unread(link), sent, rule)) {
+            reportFrame(link, unread(link), sent, rule, QStringLiteral("dropped repeat"));
+            link.TakeUnread(echo.data(), block::kFrameBytes);   // the echo repeated
+            continue;
+        }
+        if (CComm::TrafficObserved()) {
+            traffic::Note note;
+            note.checks = {{QStringLiteral("length"), Check::Passed}};
+            note.meaning = QStringLiteral("data of %1, %2 bytes").arg(block::describeFrame(sent)).arg(wanted);
+            link.ReportReceived(link.unreadData(), wanted, note);
+        }
+        link.TakeUnread(data.data(), static_cast<uint32_t>(data.size()));
+        link.TakeUnread(nullptr, trailer);
+        return true;
+    }
+}
+
+CBlockProtocol::Wait CBlockProtocol::awaitBurst(CComm& link, const Frame& sent, block::EchoRule rule,
+                                                std::span<uint8_t> data, uint32_t trailer, int64_t deadline,
+                                                Frame& echo, uint32_t* arrived)
+{
+    const auto whole = block::kFrameBytes + static_cast<uint32_t>(data.size()) + trailer;
+    Wait result = awaitEcho(link, sent, rule, deadline, echo);
+    if (result == Wait::NotEcho) {
+        link.WaitUnread(whole, deadline);
+        if (arrived)
+            *arrived = link.unreadCount();
+        return link.unreadCount() >= whole ? Wait::NotEcho : Wait::TimedOut;
+    }
+    if (result == Wait::Done && !awaitData(link, sent, rule, data, trailer, deadline, echo)) {
+        if (arrived)
+            *arrived = block::kFrameBytes + link.unreadCount();
+        return Wait::TimedOut;
+    }
+    if (arrived)
+        *arrived = result == Wait::Done ? whole : link.unreadCount();
+    return result;
 }
 
 bool CBlockProtocol::Attention(CComm& link)
@@ -297,7 +478,8 @@ bool CBlockProtocol::Attention(CComm& link)
     for (int attempt = 0; attempt < kAttentionAttempts && !link.closing(); ++attempt) {
         const Frame f = prepare(block::Attention);
         SendSpaced(link, f);
-        if (waitEcho(link, f, 2000)) {
+        Frame echo;
+        if (awaitEcho(link, f, block::EchoRule::Exact, link.ReplyDeadline(2000), echo) == Wait::Done) {
             PumpDelay(50);
             return true;
         }
@@ -313,11 +495,12 @@ bool CBlockProtocol::ReceiveItem(CComm& link, int command, std::span<uint8_t> de
         return false;
     const Frame f = prepare(command);
     SendSpaced(link, f);
-    if (!waitEcho(link, f, 256))
+    Frame echo;
+    if (awaitEcho(link, f, block::EchoRule::Exact, link.ReplyDeadline(256), echo) != Wait::Done)
         return false;
     const auto size = static_cast<uint32_t>(destination.size());
     std::vector<uint8_t> item(size);
-    if (link.WaitForBytes(item.data(), size, 8 * size, false) != size)
+    if (!awaitData(link, f, block::EchoRule::Exact, item, 0, link.ReplyDeadline(8 * size), echo))
         return false;
     std::copy(item.begin(), item.end(), destination.begin());
     return true;
@@ -333,8 +516,9 @@ bool CBlockProtocol::SendItem(CComm& link, int command, std::span<const uint8_t>
     SendSpaced(link, f);
     PumpDelay(25);
     const auto size = static_cast<uint32_t>(source.size());
-    link.SendBytes(source.data(), size);
-    return waitEcho(link, f, static_cast<int>(16 * (16 + size)));
+    sendPayload(link, f, source);
+    Frame echo;
+    return awaitEcho(link, f, block::EchoRule::Exact, link.ReplyDeadline(16 * (16 + size)), echo) == Wait::Done;
 }
 
 int CBlockProtocol::ReadLogDirectory(CComm& link, std::span<uint8_t> destination)
@@ -347,16 +531,17 @@ int CBlockProtocol::ReadLogDirectory(CComm& link, std::span<uint8_t> destination
     }
     const Frame f = prepare(block::LogDirectory);
     PumpDelay(100);
-    link.SendBytes(f.data(), block::kFrameBytes);
+    sendFrame(link, f);
     const auto size = static_cast<uint32_t>(destination.size());
-    std::vector<uint8_t> reply(block::kFrameBytes + size);
-    const auto wanted = static_cast<uint32_t>(reply.size());
-    if (link.WaitForBytes(reply.data(), wanted, 4 * (size + 32), false) != wanted) {
+    std::vector<uint8_t> data(size);
+    Frame echo;
+    if (awaitBurst(link, f, block::EchoRule::ResultCode, data, 0, link.ReplyDeadline(4 * (size + 32)), echo) !=
+        Wait::Done) {
         status(QStringLiteral("No response from meter"));
         return 0;
     }
-    std::copy(reply.begin() + block::kFrameBytes, reply.end(), destination.begin());
-    return static_cast<int8_t>(reply[block::kOffSelector]);
+    std::copy(data.begin(), data.end(), destination.begin());
+    return static_cast<int8_t>(echo[block::kOffSelector]);
 }
 
 bool CBlockProtocol::ReadWaveform(CComm& link, std::span<uint8_t> destination, int selector, int blockArg)
@@ -371,11 +556,11 @@ bool CBlockProtocol::ReadWaveform(CComm& link, std::span<uint8_t> destination, i
     const Frame f = prepare(block::Waveform, fields);
     SendSpaced(link, f);
     const auto size = static_cast<uint32_t>(destination.size());
-    std::vector<uint8_t> reply(block::kFrameBytes + size);
-    const auto wanted = static_cast<uint32_t>(reply.size());
-    if (link.WaitForBytes(reply.data(), wanted, 4 * (size + 32), false) != wanted)
+    std::vector<uint8_t> data(size);
+    Frame echo;
+    if (awaitBurst(link, f, block::EchoRule::Exact, data, 0, link.ReplyDeadline(4 * (size + 32)), echo) != Wait::Done)
         return false;
-    std::copy(reply.begin() + block::kFrameBytes, reply.end(), destination.begin());
+    std::copy(data.begin(), data.end(), destination.begin());
     return true;
 }
 
@@ -386,12 +571,13 @@ bool CBlockProtocol::SetSectionVolume(CComm& link, int section, float value)
     FrameFields fields;
     fields.extra = static_cast<uint8_t>(section);
     const Frame f = prepare(block::SectionVolume, fields);
-    link.SendBytes(f.data(), block::kFrameBytes);
+    sendFrame(link, f);
     PumpDelay(100);
     uint8_t bytes[4];
     block::putFloat(bytes, value);
-    link.SendBytes(bytes, 4);
-    return waitEcho(link, f, 300);
+    sendPayload(link, f, bytes);
+    Frame echo;
+    return awaitEcho(link, f, block::EchoRule::Exact, link.ReplyDeadline(300), echo) == Wait::Done;
 }
 
 bool CBlockProtocol::ReadLogBlock(CComm& link, int log, int blockIndex, int words, std::span<uint8_t> destination)
@@ -404,7 +590,7 @@ bool CBlockProtocol::ReadLogBlock(CComm& link, int log, int blockIndex, int word
         return false;
     const auto dataBytes = static_cast<uint32_t>(4 * words);
     const uint32_t wanted = block::kFrameBytes + dataBytes;
-    std::vector<uint8_t> reply(wanted);
+    std::vector<uint8_t> data(dataBytes);
     for (int attempt = 1; attempt <= kLogBlockAttempts && !link.closing(); ++attempt) {
         FrameFields fields;
         fields.selector = static_cast<uint8_t>(log);
@@ -414,24 +600,25 @@ bool CBlockProtocol::ReadLogBlock(CComm& link, int log, int blockIndex, int word
         fields.subWords = 0;
         fields.subIndex = 0;
         const Frame f = prepare(block::LogBlock, fields);
-        link.SendBytes(f.data(), block::kFrameBytes);
+        sendFrame(link, f);
         if (attempt == 1)
             status(QString::asprintf("Retrieving Block #%d", blockIndex + 1));
         else
             status(QString::asprintf("Retrieving Block #%d Retry #%d", blockIndex + 1, attempt - 1));
-        const uint32_t got = link.WaitForBytes(reply.data(), wanted, dataBytes + 32, false);
-        if (got == wanted) {
-            if (reply[block::kOffChecksum] == f[block::kOffChecksum]) {
-                std::copy(reply.begin() + block::kFrameBytes, reply.end(), destination.begin());
-                return true;
-            }
-            status(QStringLiteral("Unable to Confirm Command"));
-        } else if (link.unreadCount() == 0) {
-            status(QStringLiteral("Timeout error"));
-        } else {
-            status(QString::asprintf("Looking for %d bytes and only got %d bytes", int(wanted),
-                                     int(link.unreadCount())));
+        Frame echo;
+        uint32_t arrived = 0;
+        const Wait got = awaitBurst(link, f, block::EchoRule::Exact, data, 0, link.ReplyDeadline(dataBytes + 32), echo,
+                                    &arrived);
+        if (got == Wait::Done) {
+            std::copy(data.begin(), data.end(), destination.begin());
+            return true;
         }
+        if (got == Wait::NotEcho)
+            status(QStringLiteral("Unable to Confirm Command"));
+        else if (arrived == 0)
+            status(QStringLiteral("Timeout error"));
+        else
+            status(QString::asprintf("Looking for %d bytes and only got %d bytes", int(wanted), int(arrived)));
     }
     return false;
 }
@@ -451,7 +638,6 @@ bool CBlockProtocol::ReadLogBlocks(CComm& link, int log, int blockIndex, int wor
     PumpDelay(100);
 
     const std::vector<block::SubBlock> plan = block::subBlockPlan(words);
-    std::vector<uint8_t> reply(static_cast<std::size_t>(plan.front().expectedBytes));
     std::size_t next = 0;
     int retries = 0;
     while (next < plan.size() && retries < kSubBlockRetries && !m_cancel && !link.closing()) {
@@ -463,16 +649,18 @@ bool CBlockProtocol::ReadLogBlocks(CComm& link, int log, int blockIndex, int wor
         PumpDelay(50);
         if (link.closing())
             break;
-        link.SendBytes(f.data(), block::kFrameBytes);
+        sendFrame(link, f);
         if (retries == 0)
             status(QString::asprintf("Retrieving Block %d:%d", blockIndex + 1, sub.index));
         else
             status(QString::asprintf("Retrieving Block %d:%d Retry %d", blockIndex + 1, sub.index, retries));
-        const auto wanted = static_cast<uint32_t>(sub.expectedBytes);
-        const uint32_t got = link.WaitForBytes(reply.data(), wanted, static_cast<uint32_t>(4 * sub.words + 32), false);
-        if (got == wanted && reply[block::kOffChecksum] == f[block::kOffChecksum]) {
-            std::copy_n(reply.begin() + block::kFrameBytes, 4 * sub.words,
-                        destination.begin() + 4 * static_cast<std::ptrdiff_t>(sub.offsetWords));
+        const auto chunk = destination.subspan(4 * static_cast<std::size_t>(sub.offsetWords),
+                                               4 * static_cast<std::size_t>(sub.words));
+        std::vector<uint8_t> data(chunk.size());
+        Frame echo;
+        if (awaitBurst(link, f, block::EchoRule::Exact, data, block::kSubBlockTrailerBytes,
+                       link.ReplyDeadline(static_cast<uint32_t>(4 * sub.words + 32)), echo) == Wait::Done) {
+            std::copy(data.begin(), data.end(), chunk.begin());
             ++next;
             retries = 0;
         } else {

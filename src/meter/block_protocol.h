@@ -136,6 +136,24 @@ std::optional<Request> decodeFrame(std::span<const uint8_t> frame);
 // Whether the first bytes of `bytes` (as many as there are, up to four) are
 // those of a frame.
 bool headerMatches(std::span<const uint8_t> bytes);
+// Whether the first 16 bytes are a frame: its header and a checksum that
+// holds (whatever command or direction).
+bool isSealedFrame(std::span<const uint8_t> bytes);
+
+// The meter answers a frame with its echo, recognised by content: header,
+// flags, item code, length, letter and checksum as sent. The echo of a
+// log-directory request carries the meter's result code in byte 14, its
+// checksum either the request's or resealed over the code.
+enum class EchoRule { Exact, ResultCode };
+bool isEchoOf(std::span<const uint8_t> bytes, const Frame& sent, EchoRule rule);
+// Whether the bytes so far (fewer than 16 allowed) may still become an
+// echo of `sent`.
+bool mayBeEchoOf(std::span<const uint8_t> bytes, const Frame& sent, EchoRule rule);
+
+// What a frame asks, for the traffic view, e.g. "read system parameters",
+// "log 1 block 3, sub-block 2 of 256 words"; empty for bytes that are no
+// frame of the table.
+QString describeFrame(std::span<const uint8_t> frame);
 
 // Log block runs: sub-blocks of at most 256 words.
 inline constexpr int kMaxSubBlockWords = 256;
@@ -193,8 +211,30 @@ public:
 private:
     block::Frame& row(int command);
     block::Frame& prepare(int command, const block::FrameFields& fields = {});
-    bool waitEcho(CComm& link, const block::Frame& sent, int timeUnitMs);
+
+    // One answer to a frame, as it arrives: the echo, then the item's bytes.
+    enum class Wait { Done, TimedOut, NotEcho };
+    // Waits for the echo of `sent` by the deadline and takes it into
+    // `echo`. Frames before it that are not its echo (late or repeated
+    // answers to earlier frames) are dropped; bytes that are no frame end
+    // the wait as NotEcho and stay unread.
+    Wait awaitEcho(CComm& link, const block::Frame& sent, block::EchoRule rule, int64_t deadline,
+                   block::Frame& echo);
+    // Then `data.size()` bytes and `trailer` bytes after them (not
+    // examined) by the deadline. Repeats of the echo before them are
+    // dropped (the last one is kept in `echo`).
+    bool awaitData(CComm& link, const block::Frame& sent, block::EchoRule rule, std::span<uint8_t> data,
+                   uint32_t trailer, int64_t deadline, block::Frame& echo);
+    // Echo and data of a frame answered in one burst, with one deadline.
+    // A burst that does not start with the echo is waited out (so that its
+    // rest does not meet the next request) and fails as NotEcho.
+    // `arrived` counts the bytes of the answer that came (echo included).
+    Wait awaitBurst(CComm& link, const block::Frame& sent, block::EchoRule rule, std::span<uint8_t> data,
+                    uint32_t trailer, int64_t deadline, block::Frame& echo, uint32_t* arrived = nullptr);
     static bool fitsReceiveBuffer(std::size_t replyBytes);
+    // Sends a frame, or bytes that belong to one, described for the traffic hook.
+    static void sendFrame(CComm& link, const block::Frame& frame);
+    static void sendPayload(CComm& link, const block::Frame& frame, std::span<const uint8_t> bytes);
     static void status(const QString& text);
 
     // Indexed by command number; row 0 stays empty.

@@ -1,5 +1,6 @@
 #include "meter/modbus_frame.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -282,6 +283,7 @@ QString ReplyStatusText(ReplyStatus status, uint8_t exceptionCode)
     case ReplyStatus::Exception:
         return QStringLiteral("exception %1 (%2)").arg(exceptionCode).arg(ExceptionText(exceptionCode));
     case ReplyStatus::NotSent: return QStringLiteral("request outside the protocol's limits, not sent");
+    case ReplyStatus::WrongLength: return QStringLiteral("reply with a wrong length field");
     }
     return {};
 }
@@ -299,12 +301,29 @@ ReplyStatus rtuEnvelope(const Expectation& expect, const uint8_t* bytes, size_t)
     return bytes[0] != expect.slave ? ReplyStatus::WrongSlave : ReplyStatus::Ok;
 }
 
+// The PDU of the reply the client expects: an exception (function and
+// code), a read (function, byte count, data), or the echo of a write's
+// address and count or of a privileged command's key.
+size_t expectedReplyPdu(const Expectation& expect, bool exception)
+{
+    if (exception)
+        return 2;
+    if (IsRead(expect.function))
+        return 2 + static_cast<size_t>(std::max(expect.dataBytes, 0));
+    return 1 + kKeySize;
+}
+
 ReplyStatus tcpEnvelope(const Expectation& expect, const uint8_t* bytes, size_t)
 {
     if (be16(bytes) != expect.transactionId)
         return ReplyStatus::WrongTransaction;
     if (be16(bytes + 2) != 0)
         return ReplyStatus::WrongProtocol;
+    // The length field counts the unit id and the PDU; a sender that
+    // disagrees with the reply it claims to send is not trusted with it.
+    const bool exception = bytes[kMbapSize] == (expect.function | kExceptionFlag);
+    if (be16(bytes + 4) != 1 + expectedReplyPdu(expect, exception))
+        return ReplyStatus::WrongLength;
     if (bytes[6] != expect.slave)
         return ReplyStatus::WrongSlave;
     return ReplyStatus::Ok;
@@ -411,6 +430,118 @@ ReplyCheck CheckShortReply(const Expectation& expect, const uint8_t* bytes, size
     else if (!RulesOf(expect.framing).integrityOk(bytes, want))
         result.status = ReplyStatus::BadCrc;
     return result;
+}
+
+namespace {
+
+QString functionName(uint8_t function)
+{
+    switch (function) {
+    case ReadHolding: return QStringLiteral("read holding registers");
+    case ReadInput: return QStringLiteral("read input registers");
+    case WriteMultiple: return QStringLiteral("write registers");
+    case BlockWrite: return QStringLiteral("block write");
+    case DspTransfer: return QStringLiteral("transfer the parameters to the DSP");
+    case DspStop: return QStringLiteral("stop the DSP");
+    case DspStart: return QStringLiteral("start the DSP");
+    default: return QStringLiteral("function %1").arg(function);
+    }
+}
+
+}  // namespace
+
+QString DescribeRequest(uint8_t slave, const QByteArray& pdu)
+{
+    if (pdu.isEmpty())
+        return {};
+    const uint8_t function = static_cast<uint8_t>(pdu[0]);
+    QString text = QStringLiteral("slave %1: %2").arg(slave).arg(functionName(function));
+    if ((IsRead(function) || IsWrite(function)) && pdu.size() >= 5) {
+        const uint16_t address = be16(u8(pdu) + 1);
+        const uint16_t registers = be16(u8(pdu) + 3);
+        if (registers > 0)
+            text += QStringLiteral(" %1-%2").arg(address + 1).arg(address + registers);
+    }
+    return text;
+}
+
+traffic::Note DescribeReply(const Expectation& expect, const uint8_t* bytes, size_t size, const ReplyCheck& check)
+{
+    using traffic::Check;
+    const bool tcp = expect.framing == Framing::Tcp;
+    // The checks in the order CheckReadReply / CheckShortReply make them.
+    const QStringList steps = tcp ? QStringList{"transaction", "protocol", "length", "unit", "function", "byte count"}
+                                  : QStringList{"slave", "function", "length", "CRC"};
+    const QString sizeStep = tcp ? QStringLiteral("byte count") : QStringLiteral("length");
+    const int envelopeSteps = tcp ? 4 : 1;
+
+    traffic::Note note;
+    for (const QString& name : steps)
+        note.checks.push_back({name, Check::NotMade});
+    const auto mark = [&](const QString& name, Check::State state) {
+        for (Check& c : note.checks) {
+            if (c.name == name)
+                c.state = state;
+        }
+    };
+    // Every step before `failing` held; `failing` did not.
+    const auto upTo = [&](const QString& failing) {
+        for (Check& c : note.checks) {
+            if (c.name == failing) {
+                c.state = Check::Failed;
+                break;
+            }
+            c.state = Check::Passed;
+        }
+    };
+    const bool exception = size > RulesOf(expect.framing).functionOffset() &&
+                           (bytes[RulesOf(expect.framing).functionOffset()] & kExceptionFlag);
+    switch (check.status) {
+    case ReplyStatus::Ok:
+        for (Check& c : note.checks)
+            c.state = Check::Passed;
+        note.meaning = IsRead(expect.function)
+                           ? QStringLiteral("reply: %1 value%2").arg(expect.dataBytes / 4).arg(expect.dataBytes == 4 ? "" : "s")
+                                               : QStringLiteral("reply: %1 confirmed").arg(functionName(expect.function));
+        return note;
+    case ReplyStatus::NoReply:
+        note.checks.clear();
+        note.meaning = QStringLiteral("no reply");
+        return note;
+    case ReplyStatus::NotSent:
+        note.checks.clear();
+        note.meaning = ReplyStatusText(check.status);
+        return note;
+    case ReplyStatus::Exception:
+        for (int i = 0; i < envelopeSteps; ++i)
+            note.checks[static_cast<size_t>(i)].state = Check::Passed;
+        mark(QStringLiteral("CRC"), Check::Passed);
+        mark(QStringLiteral("function"), Check::Failed);
+        note.meaning = QStringLiteral("reply: ") + ReplyStatusText(check.status, check.exceptionCode);
+        return note;
+    case ReplyStatus::BadCrc:
+        if (exception) {
+            note.checks[0].state = Check::Passed;
+            mark(QStringLiteral("CRC"), Check::Failed);
+        } else {
+            upTo(QStringLiteral("CRC"));
+        }
+        break;
+    case ReplyStatus::WrongTransaction: upTo(QStringLiteral("transaction")); break;
+    case ReplyStatus::WrongProtocol: upTo(QStringLiteral("protocol")); break;
+    case ReplyStatus::WrongLength: upTo(QStringLiteral("length")); break;
+    case ReplyStatus::WrongSlave: upTo(tcp ? QStringLiteral("unit") : QStringLiteral("slave")); break;
+    case ReplyStatus::WrongFunction: upTo(QStringLiteral("function")); break;
+    case ReplyStatus::WrongByteCount:
+    case ReplyStatus::Incomplete:
+        if (size <= RulesOf(expect.framing).functionOffset())
+            mark(sizeStep, Check::Failed);   // too short for the others
+        else
+            upTo(sizeStep);
+        break;
+    }
+    note.meaning = QStringLiteral("reply: ") + ReplyStatusText(check.status, check.exceptionCode);
+    return note;
 }
 
 }  // namespace modbus

@@ -2,6 +2,8 @@
 // Modbus framing as pure functions over bytes: CRC-16, RTU and TCP (MBAP)
 // frames, request and reply checks, exception codes and the word order of
 // 32-bit values. Shared by the program's client and the meter simulator.
+#include "link/traffic.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -118,6 +120,7 @@ enum class ReplyStatus : int32_t {
     WrongProtocol,      // MBAP protocol id not 0
     Exception,          // function | 0x80; see exceptionCode
     NotSent,            // outside the address limits, bad count or slave
+    WrongLength,        // MBAP length field not that of the reply's PDU
 };
 QString ReplyStatusText(ReplyStatus status, uint8_t exceptionCode = 0);
 
@@ -155,8 +158,9 @@ struct FramingRules {
     // The frame around a PDU.
     QByteArray (*frame)(uint8_t slave, uint16_t transactionId, const QByteArray& pdu);
     // Who sent a reply and for which request: the slave, or the MBAP
-    // transaction id, protocol id and unit. Checks of the header's own
-    // fields belong here. Ok when it is the expected sender.
+    // transaction id, protocol id, length (unit id and the PDU the reply
+    // must have) and unit. Checks of the header's own fields belong here.
+    // Ok when it is the expected sender.
     ReplyStatus (*checkEnvelope)(const Expectation& expect, const uint8_t* bytes, size_t size);
     // The integrity check of a complete frame (the CRC; none over TCP).
     bool (*integrityOk)(const uint8_t* frame, size_t size);
@@ -187,12 +191,19 @@ size_t ShortReplySize();                                // 8: write and privileg
 uint32_t ReplyLength(Framing framing, const uint8_t* bytes, size_t count, size_t normalLength);
 
 // A read reply: complete, CRC (RTU), slave, function, byte count exactly
-// dataBytes; over TCP transaction id, protocol 0, unit and function.
+// dataBytes; over TCP transaction id, protocol 0, length, unit and function.
 ReplyCheck CheckReadReply(const Expectation& expect, const uint8_t* bytes, size_t size);
 // A write or privileged reply: its first 8 bytes, complete, with CRC (RTU)
 // and matching slave and function; over TCP the MBAP fields too.
 ReplyCheck CheckShortReply(const Expectation& expect, const uint8_t* bytes, size_t size);
 // Offset of the register data in a read reply.
 size_t ReadReplyDataOffset(Framing framing);
+
+// --- for the traffic view ----------------------------------------------------
+// What a request PDU asks, e.g. "slave 1: read holding registers 1-124".
+QString DescribeRequest(uint8_t slave, const QByteArray& pdu);
+// What a reply is and the checks the client made, in the order it makes
+// them (those after the first that failed were not made).
+traffic::Note DescribeReply(const Expectation& expect, const uint8_t* bytes, size_t size, const ReplyCheck& check);
 
 }  // namespace modbus

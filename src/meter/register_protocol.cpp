@@ -4,6 +4,7 @@
 #include "base/inistore.h"
 #include "link/comm.h"
 #include "platform/pump.h"
+#include "platform/tick_clock.h"
 
 #include <vector>
 
@@ -52,7 +53,15 @@ uint16_t sendRequest(CComm& link, const modbus::FramingRules& rules, uint8_t sla
     const uint16_t transaction = rules.transactionIds ? ++link.m_transactionId : 0;
     const QByteArray frame = rules.frame(slave, transaction, pdu);
     const uint32_t maskAt = static_cast<uint32_t>(rules.functionOffset()) + 1 + maskOffset;
-    link.SendBytes(frame.constData(), static_cast<uint32_t>(frame.size()), maskLength > 0 ? maskAt : 0, maskLength);
+    traffic::Note note;
+    note.maskOffset = maskLength > 0 ? maskAt : 0;
+    note.maskLength = maskLength;
+    if (CComm::TrafficObserved()) {
+        note.meaning = modbus::DescribeRequest(slave, pdu);
+        if (rules.transactionIds)
+            note.meaning += QStringLiteral(", transaction %1").arg(transaction);
+    }
+    link.SendBytes(frame.constData(), static_cast<uint32_t>(frame.size()), note);
     return transaction;
 }
 
@@ -64,13 +73,45 @@ uint32_t awaitReply(CComm& link, const modbus::FramingRules& rules, std::vector<
     const uint32_t capacity = wanted + static_cast<uint32_t>(rules.exceptionReplySize());
     buffer.assign(capacity, 0);
     const Framing framing = rules.framing;
-    const uint32_t got = link.WaitForReply(buffer.data(), wanted, capacity, timeUnit, true,
-                                           [framing, wanted](const uint8_t* bytes, uint32_t count) {
-                                               return modbus::ReplyLength(framing, bytes, count, wanted);
-                                           });
-    if (rules.logsReplies && link.m_logTraffic && got > 0)
-        link.LogTraffic(buffer.data(), got);
-    return got;
+    return link.WaitForReply(buffer.data(), wanted, capacity, timeUnit, true,
+                             [framing, wanted](const uint8_t* bytes, uint32_t count) {
+                                 return modbus::ReplyLength(framing, bytes, count, wanted);
+                             });
+}
+
+// Records what the attempt met and hands the reply to the traffic hook
+// (over TCP the traffic log takes it too).
+ReplyCheck judge(CComm& link, const modbus::FramingRules& rules, const modbus::Expectation& expect,
+                 const std::vector<uint8_t>& reply, uint32_t got, ReplyCheck check)
+{
+    record(link, check);
+    if (got > 0 || CComm::TrafficObserved()) {
+        traffic::Note note = CComm::TrafficObserved() ? modbus::DescribeReply(expect, reply.data(), got, check)
+                                                      : traffic::Note{};
+        // A privileged confirmation echoes the key after the function code.
+        if (modbus::IsPrivileged(expect.function)) {
+            note.maskOffset = static_cast<uint32_t>(rules.functionOffset()) + 1;
+            note.maskLength = modbus::kKeySize;
+        }
+        if (got > 0)
+            link.ReportReceived(reply.data(), got, note, rules.logsReplies);
+        else
+            link.ReportReceived(nullptr, 0, note);
+    }
+    return check;
+}
+
+// Over TCP the program reads the first 8 bytes of a privileged
+// confirmation; the echoed key follows. It is taken off the line unseen, so
+// that it is neither taken for the next reply nor shown with it.
+void dropKeyEcho(CComm& link, const uint8_t* reply, uint32_t got)
+{
+    constexpr int64_t kKeyEchoWaitMs = 200;
+    const uint32_t whole = 6 + ((uint32_t(reply[4]) << 8) | reply[5]);
+    if (whole <= got)
+        return;
+    link.WaitUnread(whole - got, TickCount() + kKeyEchoWaitMs);
+    link.TakeUnread(nullptr, whole - got);
 }
 
 bool readValues(CComm& link, uint8_t function, int32_t count, int32_t slave, void* destination,
@@ -94,8 +135,7 @@ bool readValues(CComm& link, uint8_t function, int32_t count, int32_t slave, voi
                                         rules.readTimeUnit(dataBytes));
         const modbus::Expectation expect{rules.framing, static_cast<uint8_t>(slave), function, transaction,
                                          static_cast<int>(dataBytes)};
-        const ReplyCheck check = modbus::CheckReadReply(expect, reply.data(), got);
-        record(link, check);
+        const ReplyCheck check = judge(link, rules, expect, reply, got, modbus::CheckReadReply(expect, reply.data(), got));
         if (check.ok()) {
             modbus::RegistersToValues(reply.data() + rules.readDataOffset(), count, destination);
             return true;
@@ -125,8 +165,7 @@ bool writeValues(CComm& link, uint8_t function, int32_t count, int32_t firstRegi
         const uint16_t transaction = sendRequest(link, rules, static_cast<uint8_t>(slave), pdu);
         const uint32_t got = awaitReply(link, rules, reply, static_cast<uint32_t>(modbus::ShortReplySize()), timeUnit);
         const modbus::Expectation expect{rules.framing, static_cast<uint8_t>(slave), function, transaction, 0};
-        const ReplyCheck check = modbus::CheckShortReply(expect, reply.data(), got);
-        record(link, check);
+        const ReplyCheck check = judge(link, rules, expect, reply, got, modbus::CheckShortReply(expect, reply.data(), got));
         if (check.ok())
             return true;
         PumpDelay(150);
@@ -174,8 +213,9 @@ bool SendPrivilegedCommand(CComm& link, int32_t function, int32_t slave)
     const uint32_t got =
         awaitReply(link, rules, reply, static_cast<uint32_t>(modbus::ShortReplySize()), modbus::kPrivilegedTimeUnit);
     const modbus::Expectation expect{rules.framing, static_cast<uint8_t>(slave), fn, transaction, 0};
-    const ReplyCheck check = modbus::CheckShortReply(expect, reply.data(), got);
-    record(link, check);
+    const ReplyCheck check = judge(link, rules, expect, reply, got, modbus::CheckShortReply(expect, reply.data(), got));
+    if (check.ok() && rules.framing == Framing::Tcp)
+        dropKeyEcho(link, reply.data(), got);
     return check.ok();
 }
 

@@ -1,5 +1,7 @@
 #include "sim/sim2930_live.h"
 
+#include "sim/sim_models.h"
+
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -8,10 +10,6 @@ namespace sim2930 {
 namespace {
 
 namespace input = map::input;
-
-// The integration methods the simulated meter reports (codes of the status word).
-constexpr uint32_t kIntegrationPipe = 1;
-constexpr uint32_t kIntegrationMultiplePath = 5;
 
 uint32_t f2w(double v) { return std::bit_cast<uint32_t>(float(v)); }
 
@@ -34,6 +32,7 @@ void LiveModel::setSectionVolume(int section, float value)
         return;
     m_volume[size_t(section)] = value;
     m_volumeSet[size_t(section)] = true;
+    m_backfill[size_t(section)] = false;
     m_remeasure = true;
 }
 
@@ -76,9 +75,11 @@ std::array<uint32_t, kLiveValues> LiveModel::sample(const Registers& regs, doubl
         if (!m_volumeSet[size_t(s)]) {
             m_volume[size_t(s)] = regs.real(field(offsetof(SectionParams, SectionVolume)));
             m_volumeSet[size_t(s)] = true;
+            m_backfill[size_t(s)] = true;
         }
         if (pathMask == 0) {
             m_lastFlow[size_t(s)] = 0;
+            m_backfill[size_t(s)] = false;   // a section set up later starts at its stored volume
             continue;
         }
         m_volume[size_t(s)] += dt * m_lastFlow[size_t(s)] / volScaling;
@@ -119,6 +120,11 @@ std::array<uint32_t, kLiveValues> LiveModel::sample(const Registers& regs, doubl
 
         const double flow = pathCount ? velocitySum / pathCount * regs.real(field(offsetof(SectionParams, PipeArea))) * flowScaling : 0.0;
         m_lastFlow[size_t(s)] = flow;
+        if (m_backfill[size_t(s)]) {
+            m_backfill[size_t(s)] = false;
+            if (std::isfinite(flow))
+                m_volume[size_t(s)] += sim::kMeasuringSinceSeconds * flow / volScaling;
+        }
 
         double sectionLevel = regs.real(field(offsetof(SectionParams, LevelManualVal)));
         const uint32_t levels = regs.word(field(offsetof(SectionParams, LevelEnable)));
@@ -135,7 +141,7 @@ std::array<uint32_t, kLiveValues> LiveModel::sample(const Registers& regs, doubl
         }
 
         uint32_t status = uint32_t(status2930::SectionInUse);
-        status |= (openChannel ? kIntegrationMultiplePath : kIntegrationPipe) << status2930::SectionMethodShift;
+        status |= uint32_t(openChannel ? MethodMultiplePath : MethodPipe) << status2930::SectionMethodShift;
         if (!openChannel)
             status |= uint32_t(status2930::SectionFull);
 

@@ -19,7 +19,9 @@ public:
 
     // The live values at `seconds` (a monotonic time) for the configuration
     // in `regs`. The meter measures in cycles: reads within one cycle see
-    // the same values. Volumes integrate the flow since the previous cycle.
+    // the same values. Volumes integrate the flow since the previous cycle;
+    // a section's total starts at its stored volume plus the flow of the
+    // month the meter has been measuring (sim::kMeasuringSinceSeconds).
     std::array<uint32_t, kLiveValues> sample(const Registers& regs, double seconds);
 
     // The section's totalized volume now reads `value`.
@@ -38,6 +40,7 @@ private:
     std::array<double, kSectionCount> m_volume{};
     std::array<double, kSectionCount> m_lastFlow{};
     std::array<bool, kSectionCount> m_volumeSet{};
+    std::array<bool, kSectionCount> m_backfill{};   // the month before the start is still to add
 };
 
 }

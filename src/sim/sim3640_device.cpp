@@ -14,7 +14,7 @@ namespace sim3640 {
 namespace {
 
 // The totals count from a month back, so logged days never read negative.
-constexpr double kVolumeEpoch = 30 * 86400.0;
+constexpr double kVolumeEpoch = sim::kMeasuringSinceSeconds;
 // The program's receive buffer, which bounds what a whole-block reply may hold.
 constexpr int kReceiveBufferBytes = 65600;
 

@@ -198,7 +198,9 @@ LiveItem Measurement::liveAt(Instant t) const
         totalFlow += flow;
         totalVolume += vol;
         if (used) {
+            // measured as the 2930 does: a full pipe, or an open channel by its paths
             sectionWord |= mask(s + SectionValidBit);
+            sectionWord |= (openChannel ? MethodMultiplePath : MethodPipe) << sectionMethodBit(s);
             if (!openChannel)
                 sectionWord |= mask(s + SectionFullBit);
         }

@@ -13,6 +13,10 @@
 
 namespace sim {
 
+// A simulated meter has been measuring this long when it starts: its
+// volume totals hold that much flow, as a meter's in the field would.
+inline constexpr double kMeasuringSinceSeconds = 30 * 86400.0;
+
 // Where a device's notes (state changes worth showing) go.
 using NoteSink = std::function<void(const QString&)>;
 

@@ -1,5 +1,6 @@
 #include "widgets/picture_file.h"
 
+#include "base/file_utils.h"
 #include "base/save_file.h"
 #include "platform/host.h"
 
@@ -77,15 +78,5 @@ bool SavePictureAsBmp(const QImage& image)
     request.title = QStringLiteral("Save As");
     request.filter = QStringLiteral("Bitmap Files (*.bmp)|*.bmp||");
     request.defaultExtension = QStringLiteral("bmp");
-    QString path;
-    if (!host().chooseSaveFile(request, path))
-        return false;
-    if (!path.contains(QLatin1Char('.')) || QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".bmp");
-    QString error;
-    if (!WriteBmpFile(image, path, &error)) {
-        host().message(error);
-        return false;
-    }
-    return true;
+    return SaveThroughHost(request, [&](const QString& path, QString* error) { return WriteBmpFile(image, path, error); });
 }

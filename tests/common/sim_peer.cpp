@@ -1,6 +1,7 @@
 #include "common/sim_peer.h"
 
 #include "link/comm.h"
+#include "meter/block_protocol.h"
 #include "platform/tick_clock.h"
 #include "sim/sim2930_device.h"
 #include "sim/sim3640_device.h"
@@ -26,6 +27,9 @@ bool SimPeer::start(const QStringList& args)
     m_pending.clear();
     m_notes.clear();
     m_error.clear();
+    m_frameFaults.clear();
+    m_frames = 0;
+    m_heldFrame.clear();
     const auto options = sim::parseSimOptions(args, &m_error);
     if (!options) {
         if (m_error.isEmpty())
@@ -141,6 +145,9 @@ bool SimPeer::serve(FakeLink& peer, const QByteArray& request)
         m_device->misaddress(reply);
     if (fault.truncate)
         reply.truncate(std::max<qsizetype>(1, reply.size() / 2));
+    reply = applyFrameFaults(reply);
+    if (reply.isEmpty())
+        return true;
     // Replies leave one after another: a delayed one holds back the rest.
     const int64_t now = TickCount();
     int64_t due = now + replyDelayMs + fault.delayMs;
@@ -148,4 +155,29 @@ bool SimPeer::serve(FakeLink& peer, const QByteArray& request)
         due = std::max(due, peer.m_pending.back().due);
     peer.reply(reply, due - now);
     return true;
+}
+
+QByteArray SimPeer::applyFrameFaults(const QByteArray& reply)
+{
+    QList<QByteArray> frames{reply};
+    if (dynamic_cast<sim3640::Device*>(m_device.get()) && reply.size() > block::kFrameBytes)
+        frames = {reply.left(block::kFrameBytes), reply.mid(block::kFrameBytes)};
+    QByteArray out;
+    for (const QByteArray& frame : frames) {
+        const auto it = m_frameFaults.find(++m_frames);
+        const bool faulted = it != m_frameFaults.end();
+        if (faulted && it->second == FrameFault::Reorder) {
+            m_heldFrame = frame;
+            continue;
+        }
+        if (!faulted || it->second != FrameFault::Drop)
+            out += frame;
+        if (faulted && it->second == FrameFault::Repeat)
+            out += frame;
+        if (!m_heldFrame.isEmpty() && (!faulted || it->second != FrameFault::Drop)) {
+            out += m_heldFrame;
+            m_heldFrame.clear();
+        }
+    }
+    return out;
 }

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 class SimPeer {
@@ -47,6 +48,15 @@ public:
     int64_t requests() const { return m_faults ? m_faults->requestCount() : 0; }
     sim::SimDevice* device() const { return m_device.get(); }
 
+    // Faults of single frames rather than whole replies. The frames the
+    // meter sends are counted from 1 over the run (a 3640 reply is its
+    // 16-byte echo, then its data as a second frame; a Modbus reply is one
+    // frame). Frame n is sent twice, lost, or held back until the frame
+    // after it has gone (in the same reply or the next one).
+    enum class FrameFault { Repeat, Drop, Reorder };
+    void frameFaultAt(int64_t frame, FrameFault fault) { m_frameFaults[frame] = fault; }
+    int64_t framesSent() const { return m_frames; }
+
     FakeLink link;
     int64_t replyDelayMs = 2;   // the loopback's latency
 
@@ -62,4 +72,9 @@ private:
     int64_t m_firstByteAt = 0;
     QStringList m_notes;
     QString m_error;
+    std::map<int64_t, FrameFault> m_frameFaults;
+    int64_t m_frames = 0;
+    QByteArray m_heldFrame;
+    // The reply as it goes out after the frame faults.
+    QByteArray applyFrameFaults(const QByteArray& reply);
 };

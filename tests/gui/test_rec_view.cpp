@@ -6,7 +6,9 @@
 #include "common/scripted_host.h"
 #include "common/test_env.h"
 #include "live/rec_view_window.h"
+#include "datalog/status_words.h"
 #include "datalog/time_stamp.h"
+#include "meter/c2930mb.h"
 #include "widgets/display_grid.h"
 
 #include <QDir>
@@ -212,6 +214,46 @@ TEST_F(RecordView, AnEmptyDataSetShowsRecordOneWithoutReading)
                 });
     view.exec();
     EXPECT_TRUE(script.done());
+}
+
+TEST_F(RecordView, ADataSetOfTheOtherFamilySaysWhichWroteIt)
+{
+    // A 2930's live records: separate status files, five sections.
+    const QString folder2930 = testenv::freshDir(QStringLiteral("Data-2930"));
+    C2930MB writer(&center);
+    LiveData& live = writer.liveData();
+    for (int s = 0; s < LiveData::kSections; ++s)
+        live.SectionStatus[s] = s == 0 ? status2930::SectionInUse | (MethodPipe << status2930::SectionMethodShift) : 0;
+    live.SectionFlow[0] = 9.5f;
+    setLocalNowSource([] { return kStart; });
+    ASSERT_TRUE(writer.AppendLiveRecord(folder2930, QStringLiteral("03152024")));
+    setLocalNowSource({});
+    ASSERT_EQ(DataSetFamily(folder2930, DataSetKind::Csv), Family::F2930);
+
+    // Opened with the 3640 selected: the status fields name the writer.
+    CRecView view(meter, folder2930, DataSetKind::Csv, QStringLiteral("Data-2930: a to b"), nullptr);
+    EXPECT_EQ(view.foreignFamily(), Family::F2930);
+    runView(view, {[&] {
+        EXPECT_EQ(view.statusLineText(),
+                  QStringLiteral("  Showing Data from Data-2930: a to b (written by a 2930 Series meter)"));
+        EXPECT_EQ(view.fieldText(Form::SectionStatus), QStringLiteral("2930 data"));
+        EXPECT_EQ(view.fieldText(Form::Flow), QStringLiteral("9.500"));
+    }});
+
+    // With its own family selected the same data set reads its status.
+    C2930MB reader(&center);
+    CRecView own(reader, folder2930, DataSetKind::Csv, QString(), nullptr);
+    EXPECT_FALSE(own.foreignFamily());
+    runView(own, {[&] {
+        EXPECT_NE(own.fieldText(Form::SectionStatus), QStringLiteral("2930 data"));
+        EXPECT_EQ(own.fieldText(Form::Integration), QStringLiteral("Pipe"));
+    }});
+
+    // A 3640 set under a 2930: its three words convert, and the view says whose they are.
+    const QString folder3640 = writeDataSet(1);
+    ASSERT_EQ(DataSetFamily(folder3640, DataSetKind::Csv), Family::F3640);
+    CRecView other(reader, folder3640, DataSetKind::Csv, QString(), nullptr);
+    runView(other, {[&] { EXPECT_EQ(other.statusLineText(), QStringLiteral("  Data written by a 3640 Series meter")); }});
 }
 
 TEST_F(RecordView, RunNeedsAMeter)

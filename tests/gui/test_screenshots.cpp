@@ -4,13 +4,20 @@
 #include "shell_fixture.h"
 #include "screen_capture.h"
 
+#include "common/manual_clock.h"
+#include "common/sim_peer.h"
+#include "link/comm.h"
 #include "link/connect_dialog.h"
+#include "link/traffic_window.h"
+#include "meter/block_protocol.h"
+#include "meter/register_protocol.h"
 
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -44,4 +51,45 @@ TEST(Screenshots, MainWindowAndConnectionDialog)
     dialog.show();
     gui::child<QRadioButton>(&dialog, "tcpip")->click();
     shots::capture(&dialog, QStringLiteral("connection_dialog.png"));
+}
+
+// The traffic window over a 2930's reads (one reply with a damaged CRC) and
+// a 3640's item whose echo came twice.
+TEST(Screenshots, TrafficWindow)
+{
+    if (!shots::wanted())
+        GTEST_SKIP() << "set PELION_SHOT_DIR and run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    Shell s;
+    QAction* item = gui::child<QAction>(s.frame.get(), "actionTraffic");
+    ASSERT_TRUE(item);
+    item->trigger();
+    CTrafficWindow* window = s.frame->trafficWindow();
+    ASSERT_TRUE(window);
+    {
+        ManualClock clock;
+        SimPeer sim;
+        ASSERT_TRUE(sim.startSerial(QStringLiteral("2930"), {QStringLiteral("--faults"), QStringLiteral("badcrc@2")}))
+            << sim.error().toStdString();
+        CComm link;
+        link.m_baud = 9600;
+        ASSERT_TRUE(link.OpenLink(LinkRs232));
+        uint32_t values[62];
+        ASSERT_TRUE(ReadHoldingValues(link, 62, 1, values, 1));
+        ASSERT_TRUE(ReadHoldingValues(link, 13, 1, values, 125));
+        ASSERT_TRUE(ReadInputValues(link, 20, 1, values, 1));
+        link.CloseLink();
+    }
+    {
+        ManualClock clock;
+        SimPeer sim;
+        ASSERT_TRUE(sim.startTcp(QStringLiteral("3640"))) << sim.error().toStdString();
+        CComm link;
+        ASSERT_TRUE(link.OpenLink(LinkTcpIp));
+        CBlockProtocol proto;
+        sim.frameFaultAt(2, SimPeer::FrameFault::Repeat);
+        uint8_t system[52];
+        ASSERT_TRUE(proto.ReceiveItem(link, block::ReadSystem, system));
+        link.CloseLink();
+    }
+    shots::capture(window, QStringLiteral("traffic_window.png"));
 }

@@ -1,6 +1,7 @@
 // CComm against a scripted peer in virtual time: the receive buffer, the
 // wait, opening each link kind, the reconnect of a TCP send, the traffic log.
 #include "link/comm.h"
+#include "link/traffic_log.h"
 #include "common/fake_link.h"
 #include "common/manual_clock.h"
 #include "platform/pump.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -248,6 +251,75 @@ TEST_F(Comm, TcpSendsAreLoggedWhenAskedFor)
     QFile log(folder + QStringLiteral("/iplog.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), QByteArray("\r\n0A FF "));
+}
+
+// Descriptors of this process that are open on `path`.
+int openDescriptorsOn(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+        if (!target.isEmpty() && fd.symLinkTarget() == target)
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(Comm, TrafficLogStaysOpenWhileTheLinkIsOpen)
+{
+    const QString folder = testenv::freshDir(QStringLiteral("log"));
+    CComm::SetTrafficLogFolder(folder);
+    const QString path = folder + QStringLiteral("/iplog.txt");
+    open(LinkTcpIp);
+    link.m_logTraffic = true;
+    link.SendBytes("\x01", 1);
+    EXPECT_EQ(openDescriptorsOn(path), 1);
+    link.SendBytes("\x02", 1);
+    EXPECT_EQ(openDescriptorsOn(path), 1) << "one file for every line";
+    link.CloseLink();
+    EXPECT_EQ(openDescriptorsOn(path), 0);
+    CComm::SetTrafficLogFolder({});
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("\r\n01 \r\n02 "));
+}
+
+TEST_F(Comm, TrafficLogMovesToAnOlderFileAtItsLimit)
+{
+    const QString folder = testenv::freshDir(QStringLiteral("log"));
+    CComm::SetTrafficLogFolder(folder);
+    TrafficLogFile::setLimitBytes(22);   // two lines of 3 bytes, 11 characters each
+    open(LinkTcpIp);
+    link.m_logTraffic = true;
+    for (const char* block : {"\x01\x01\x01", "\x02\x02\x02", "\x03\x03\x03", "\x04\x04\x04", "\x05\x05\x05"})
+        link.SendBytes(block, 3);
+    link.CloseLink();
+    TrafficLogFile::setLimitBytes(0);
+    CComm::SetTrafficLogFolder({});
+    EXPECT_EQ(TrafficLogFile::limitBytes(), TrafficLogFile::kDefaultLimitBytes);
+
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    // Each file holds what fits below the limit; one older file is kept.
+    EXPECT_EQ(read(folder + QStringLiteral("/iplog.txt")), QByteArray("\r\n05 05 05 "));
+    EXPECT_EQ(read(folder + QStringLiteral("/iplog.txt.1")), QByteArray("\r\n03 03 03 \r\n04 04 04 "));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(Comm, TrafficLogThatCannotBeWrittenIsReportedOnceAndTheTransferGoesOn)
+{
+    const QString folder = testenv::freshDir(QStringLiteral("log"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), folder + QStringLiteral("/iplog.txt")));
+    CComm::SetTrafficLogFolder(folder);
+    open(LinkTcpIp);
+    link.m_logTraffic = true;
+    link.SendBytes("AB", 2);
+    link.SendBytes("CD", 2);
+    CComm::SetTrafficLogFolder({});
+    EXPECT_EQ(peer.sent.size(), 2u);
+    EXPECT_EQ(host.messages(), QStringList{QStringLiteral("File System Error: Unable to write data record to file")});
 }
 
 }  // namespace

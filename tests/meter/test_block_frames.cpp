@@ -157,6 +157,58 @@ TEST(BlockFrames, DecodingRejectsDamagedOrUnknownFrames)
     EXPECT_EQ(block::buildFrame(28), block::Frame{});
 }
 
+TEST(BlockFrames, AnEchoIsRecognisedByItsContent)
+{
+    using block::EchoRule;
+    const block::Frame sent = block::buildFrame(block::ReadSystem);
+    // The same frame resealed with one field changed.
+    const auto changed = [&](int offset, uint8_t value) {
+        block::Frame f = sent;
+        f[offset] = value;
+        block::seal(f);
+        return f;
+    };
+    block::Frame badSum = sent;
+    badSum[block::kOffChecksum] ^= 0x5A;
+    struct Case { const char* name; block::Frame bytes; bool exact; bool sealed; };
+    const Case cases[] = {
+        {"the frame", sent, true, true},
+        {"checksum damaged", badSum, false, false},
+        {"another letter", changed(block::kOffLetter, block::kLetterRead), false, true},
+        {"another item", changed(block::kOffItemCode, 0x01), false, true},
+        {"another length", changed(block::kOffLength, 14), false, true},
+        {"write flag", changed(block::kOffWriteFlag, 1), false, true},
+        {"another device", changed(block::kOffHeaderFill, 2), false, false},
+        {"the attention's echo", block::buildFrame(block::Attention), false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(block::isEchoOf(c.bytes, sent, EchoRule::Exact), c.exact) << c.name;
+        EXPECT_EQ(block::isSealedFrame(c.bytes), c.sealed) << c.name;
+    }
+    EXPECT_FALSE(block::isEchoOf(std::span<const uint8_t>(sent.data(), 15), sent, EchoRule::Exact));
+
+    // A log directory's echo carries the result code, resealed or not.
+    const block::Frame dir = block::buildFrame(block::LogDirectory);
+    block::Frame resealed = dir;
+    resealed[block::kOffSelector] = 0xFF;
+    block::seal(resealed);
+    block::Frame unsealed = dir;
+    unsealed[block::kOffSelector] = 0x01;
+    block::Frame damaged = resealed;
+    damaged[block::kOffChecksum] ^= 0x01;
+    EXPECT_TRUE(block::isEchoOf(resealed, dir, EchoRule::ResultCode));
+    EXPECT_TRUE(block::isEchoOf(unsealed, dir, EchoRule::ResultCode));
+    EXPECT_FALSE(block::isEchoOf(damaged, dir, EchoRule::ResultCode));
+    EXPECT_FALSE(block::isEchoOf(resealed, dir, EchoRule::Exact));
+
+    // Bytes so far that may still become the echo.
+    EXPECT_TRUE(block::mayBeEchoOf(std::span<const uint8_t>(sent.data(), 5), sent, EchoRule::Exact));
+    EXPECT_FALSE(block::mayBeEchoOf(std::span<const uint8_t>(badSum.data(), 16), sent, EchoRule::Exact));
+    const uint8_t data[] = {0x00, 0x00, 0x80, 0x3F};
+    EXPECT_FALSE(block::mayBeEchoOf(data, sent, EchoRule::Exact));
+    EXPECT_TRUE(block::mayBeEchoOf(std::span<const uint8_t>(resealed.data(), 15), dir, EchoRule::ResultCode));
+}
+
 TEST(BlockFrames, SubBlockPlans)
 {
     struct Case {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 class BlockProtocolTest : public ::testing::Test {
@@ -147,6 +149,19 @@ TEST_F(BlockProtocolTest, SubBlockRetriesAndTheirLimit)
     EXPECT_EQ(sentOf(block::LogBlock).size(), 4u + 5u) << "five tries of the first sub-block";
 }
 
+TEST_F(BlockProtocolTest, SubBlockRetriesCountAfreshForEachSubBlock)
+{
+    // Request 1 is the attention; sub-block 0 fails three times (2-4) and
+    // comes with the fourth try (5), sub-block 1 likewise (6-8, then 9).
+    for (int request : {2, 3, 4, 6, 7, 8})
+        meter.faultAt(request, InProcess3640::Fault::BadChecksum);
+    std::vector<uint8_t> dest(4 * 600);
+    ASSERT_TRUE(proto.ReadLogBlocks(link, 1, 0, 600, dest));
+    EXPECT_EQ(sentOf(block::LogBlock).size(), 4u + 4u + 1u);
+    const auto expected = meter.device.logMemory().read(1, 0, 0, 600);
+    EXPECT_EQ(block::getWord(dest.data() + 4 * 599), expected[599]);
+}
+
 TEST_F(BlockProtocolTest, CancelStopsAfterTheCurrentSubBlock)
 {
     std::vector<uint8_t> dest(4 * 1000, 0);
@@ -232,6 +247,30 @@ TEST_F(BlockProtocolTest, LogDirectoryAnswersTheEchoCode)
     meter.faultAt(meter.requests + 2, InProcess3640::Fault::Drop);
     EXPECT_EQ(proto.ReadLogDirectory(link, dir), 0);
     EXPECT_EQ(ui.lastStatus(), QStringLiteral("No response from meter"));
+}
+
+TEST_F(BlockProtocolTest, LogDirectoryResultCodeIsSigned)
+{
+    uint8_t code = 0;
+    meter.link.setResponder([&](FakeLink& peer, const QByteArray& sent) {
+        QByteArray reply = meter.device.serve(sent);
+        const auto r = block::decodeFrame(std::span(reinterpret_cast<const uint8_t*>(sent.constData()), 16));
+        if (r && r->command == block::LogDirectory) {
+            block::Frame echo;
+            std::memcpy(echo.data(), reply.constData(), 16);
+            echo[block::kOffSelector] = code;
+            block::seal(echo);
+            reply.replace(0, 16, QByteArray(reinterpret_cast<const char*>(echo.data()), 16));
+        }
+        if (!reply.isEmpty())
+            peer.reply(reply, 5);
+    });
+    struct Case { uint8_t echoed; int result; };
+    for (const Case& c : {Case{0x01, 1}, Case{0x7F, 127}, Case{0x80, -128}, Case{0xFF, -1}}) {
+        code = c.echoed;
+        uint8_t dir[76];
+        EXPECT_EQ(proto.ReadLogDirectory(link, dir), c.result) << int(c.echoed);
+    }
 }
 
 TEST_F(BlockProtocolTest, SectionVolumeGoesOutAsFrameThenFloat)

@@ -18,6 +18,20 @@ const uint8_t* u8(const QByteArray& a) { return reinterpret_cast<const uint8_t*>
 
 uint16_t crcOf(const QByteArray& a) { return ComputeCrc16(u8(a), static_cast<size_t>(a.size())); }
 
+// A TCP frame with another MBAP length field.
+QByteArray withLength(QByteArray frame, uint16_t length)
+{
+    frame[4] = static_cast<char>(length >> 8);
+    frame[5] = static_cast<char>(length & 0xFF);
+    return frame;
+}
+
+QByteArray flipLast(QByteArray a)
+{
+    a[a.size() - 1] = static_cast<char>(a.back() ^ 0x01);
+    return a;
+}
+
 }  // namespace
 
 TEST(ModbusCrc, CheckValueAndKnownFrames)
@@ -105,6 +119,27 @@ TEST(ModbusRequests, LengthsAndParsing)
     EXPECT_EQ(TcpFrameLength(u8(hex("000100000001")), 6), -1);
 }
 
+TEST(ModbusRequests, FramesAtTheirLimitsAndOneByteTooMany)
+{
+    // The MBAP length counts the unit and a PDU of at most 253 bytes.
+    struct Limit { const char* header; int length; };
+    for (const Limit& l : {Limit{"0001000000FD", 6 + 253}, Limit{"0001000000FE", 6 + 254},
+                           Limit{"0001000000FF", -1}, Limit{"000100000100", -1}}) {
+        EXPECT_EQ(TcpFrameLength(u8(hex(l.header)), 6), l.length) << l.header;
+    }
+
+    // A complete request and one stray byte after it is no request.
+    const QByteArray rtuRead = RtuFrame(1, ReadRequestPdu(3, 5, 4));
+    const QByteArray tcpRead = TcpFrame(2, 1, ReadRequestPdu(3, 5, 4));
+    Request r;
+    EXPECT_EQ(ParseRtuRequest(u8(rtuRead), rtuRead.size(), r), ParseStatus::Ok);
+    EXPECT_EQ(ParseTcpRequest(u8(tcpRead), tcpRead.size(), r), ParseStatus::Ok);
+    const QByteArray rtuStray = rtuRead + hex("00");
+    const QByteArray tcpStray = tcpRead + hex("00");
+    EXPECT_EQ(ParseRtuRequest(u8(rtuStray), rtuStray.size(), r), ParseStatus::BadFrame);
+    EXPECT_EQ(ParseTcpRequest(u8(tcpStray), tcpStray.size(), r), ParseStatus::BadFrame);
+}
+
 TEST(ModbusReplies, ReadReplyChecks)
 {
     const QByteArray data = hex("0001000200030004");  // two values
@@ -124,6 +159,7 @@ TEST(ModbusReplies, ReadReplyChecks)
         {"byte count", RtuFrame(1, ReadReplyPdu(3, data + hex("00000000"))), ReplyStatus::WrongByteCount},
         {"short count", RtuFrame(1, ReadReplyPdu(3, data.left(4))), ReplyStatus::WrongByteCount},
         {"exception", RtuFrame(1, ExceptionPdu(3, 2)), ReplyStatus::Exception},
+        {"exception, CRC damaged", flipLast(RtuFrame(1, ExceptionPdu(3, 2))), ReplyStatus::BadCrc},
     };
     for (const Case& c : cases) {
         const ReplyCheck check = CheckReadReply(rtu, u8(c.reply), c.reply.size());
@@ -142,9 +178,31 @@ TEST(ModbusReplies, ReadReplyChecks)
         {"unit", TcpFrame(5, 9, ReadReplyPdu(3, data)), ReplyStatus::WrongSlave},
         {"exception", TcpFrame(5, 1, ExceptionPdu(3, 4)), ReplyStatus::Exception},
         {"half", tcpGood.left(12), ReplyStatus::Incomplete},
+        // the MBAP length counts unit, function, byte count and data: 11 here
+        {"length 0xFFFF", withLength(tcpGood, 0xFFFF), ReplyStatus::WrongLength},
+        {"length 1", withLength(tcpGood, 1), ReplyStatus::WrongLength},
+        {"length one too many", withLength(tcpGood, 12), ReplyStatus::WrongLength},
+        {"length one too few", withLength(tcpGood, 10), ReplyStatus::WrongLength},
+        {"exception, length of a data reply", withLength(TcpFrame(5, 1, ExceptionPdu(3, 4)), 11),
+         ReplyStatus::WrongLength},
     };
     for (const Case& c : tcpCases)
         EXPECT_EQ(CheckReadReply(tcp, u8(c.reply), c.reply.size()).status, c.status) << c.name;
+
+    // Write and privileged replies: the client reads 8 bytes, the length
+    // field still names the whole PDU (function and four bytes).
+    const Expectation write{Framing::Tcp, 1, 16, 5, 0};
+    const Expectation key{Framing::Tcp, 1, 27, 5, 0};
+    const QByteArray writeReply = TcpFrame(5, 1, WriteReplyPdu(16, 0, 2));
+    const QByteArray keyReply = TcpFrame(5, 1, PrivilegedReplyPdu(27, "PL32"));
+    EXPECT_EQ(CheckShortReply(write, u8(writeReply), 8).status, ReplyStatus::Ok);
+    EXPECT_EQ(CheckShortReply(key, u8(keyReply), 8).status, ReplyStatus::Ok);
+    for (const uint16_t length : {uint16_t(0xFFFF), uint16_t(1), uint16_t(7)}) {
+        EXPECT_EQ(CheckShortReply(write, u8(withLength(writeReply, length)), 8).status, ReplyStatus::WrongLength)
+            << length;
+        EXPECT_EQ(CheckShortReply(key, u8(withLength(keyReply, length)), 8).status, ReplyStatus::WrongLength)
+            << length;
+    }
 }
 
 TEST(ModbusReplies, ShortRepliesAndTheirLength)

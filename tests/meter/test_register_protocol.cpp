@@ -9,6 +9,8 @@
 
 #include "common/scripted_host.h"
 #include "common/test_env.h"
+#include "base/file_utils.h"
+#include "base/inistore.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +257,25 @@ TEST_P(RegisterProtocol, RequestsOutsideTheLimitsAreNeverSent)
     // The edges themselves are allowed.
     EXPECT_TRUE(ReadHoldingValues(link, 1, 1, buffer.data(), 49998));
     EXPECT_TRUE(WriteValues(link, 1, 9998, 1, buffer.data()));
+    meter.slave = 247;   // the highest address a meter may have
+    EXPECT_TRUE(ReadHoldingValues(link, 1, 247, buffer.data(), 1));
+    EXPECT_EQ(meter.requests.back().unit, 247);
+}
+
+TEST(RegisterPrivilegedKey, StoredKeyOfAnotherLengthReadsAsTheDefault)
+{
+    const QString folder = testenv::freshDir(QStringLiteral("key"));
+    const QString before = StartFolder();
+    setStartFolder(folder);
+    const QString group = QString::fromLatin1(kPrivilegedKeyGroup);
+    const QString name = QString::fromLatin1(kPrivilegedKeyName);
+    struct Case { const char* stored; const char* key; };
+    for (const Case& c : {Case{"WXYZ", "WXYZ"}, Case{"ABC", kDefaultPrivilegedKey},
+                          Case{"ABCDE", kDefaultPrivilegedKey}, Case{"", kDefaultPrivilegedKey}}) {
+        ASSERT_TRUE(SetString(group, name, QString::fromLatin1(c.stored), AppSettingsPath()));
+        EXPECT_EQ(PrivilegedKey(), QByteArray(c.key)) << c.stored;
+    }
+    setStartFolder(before);
 }
 
 TEST_P(RegisterProtocol, PrivilegedCommandCarriesTheKeyAndOneAttempt)
@@ -279,7 +300,7 @@ TEST_P(RegisterProtocol, PrivilegedCommandCarriesTheKeyAndOneAttempt)
 
 TEST_P(RegisterProtocol, PrivilegedReplyThatArrivesDuringTheSendIsKept)
 {
-    // Over TCP the send may dispatch events (the traffic log does), so a
+    // Over TCP the send may dispatch events (a reconnect does), so a
     // meter on a fast network can answer before the send returns.
     if (!tcp())
         GTEST_SKIP() << "a serial meter cannot answer before the request is on the wire";

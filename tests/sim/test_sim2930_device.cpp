@@ -452,7 +452,7 @@ TEST(Sim2930Device, PrivilegedCommandsDriveTheDspOfThePlusOnly)
 // Input values as the meter's documentation numbers them: the simulator and
 // the program's map are each checked against these, not against each other.
 namespace live {
-constexpr int SectionFlow = 0, SectionVolume = 5, SectionStatus = 20, TotalFlow = 25, PathVelocity = 27,
+constexpr int SectionFlow = 0, SectionVolume = 5, SectionStatus = 20, TotalFlow = 25, TotalVolume = 26, PathVelocity = 27,
               PathVSound = 37, PathTravelFwd = 97, PathTravelRev = 107, PathDeltaTime = 117, PathStatus = 127,
               LevelValue = 137;
 }
@@ -508,11 +508,19 @@ TEST(Sim2930Device, LiveValuesFollowTheConfigurationAndEvolve)
     EXPECT_GT(f(a[live::LevelValue]), 0);
     EXPECT_EQ(f(a[live::LevelValue + 1]), 0);
 
-    // An hour later the volume holds about an hour of flow.
+    // The totals hold the month the meter has been measuring (acre-feet:
+    // cubic feet over the default volume scaling of 43560), the sections
+    // without paths none.
+    const double month = 30 * 86400.0 * f(a[live::SectionFlow]) / 43560.0;
+    EXPECT_NEAR(f(a[live::SectionVolume]), month, month * 0.01);
+    EXPECT_GT(f(a[live::SectionVolume]), 100.0f) << "a total the monitor shows as more than 0";
+    EXPECT_EQ(f(a[live::SectionVolume + 1]), 0.0f);
+    // An hour later the volume holds about an hour of flow more.
     m.now = m.now.addSecs(3600);
     const auto b = liveNow();
     const double expected = 3600.0 * f(a[live::SectionFlow]) / 43560.0;
-    EXPECT_NEAR(f(b[live::SectionVolume]), expected, expected * 0.01);
+    EXPECT_NEAR(f(b[live::SectionVolume]) - f(a[live::SectionVolume]), expected, expected * 0.02);
+    EXPECT_NEAR(f(b[live::TotalVolume]), f(b[live::SectionVolume]) + f(b[live::SectionVolume + 2]), 1e-2) << "total volume";
     EXPECT_NE(a[live::PathVelocity], b[live::PathVelocity]);
 
     // Writing a section's volume restarts its total there.

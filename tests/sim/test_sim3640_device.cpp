@@ -2,6 +2,7 @@
 // meter logs it, time words, the clock, the live item and its state.
 #include "sim/sim3640_device.h"
 
+#include "datalog/status_words.h"
 #include "params/binary_param_file.h"
 #include "common/test_env.h"
 
@@ -124,7 +125,10 @@ TEST_F(Sim3640Test, LiveItemAgreesWithTheConfiguration)
         EXPECT_NEAR(asFloat(live[112 + p]), asFloat(live[102 + p]) - asFloat(live[92 + p]), 1e-9);
     }
     EXPECT_EQ(live[18], 0u);
-    EXPECT_EQ(live[19], 1u | (1u << 28)) << "section 1 valid and full (a pipe)";
+    EXPECT_EQ(live[19], 1u | (uint32_t(MethodPipe) << 16) | (1u << 28))
+        << "section 1 valid, measured as a pipe, and full";
+    EXPECT_EQ(IntegrationMethodName(status3640::threeBits(int32_t(live[19]), status3640::sectionMethodBit(0))),
+              QStringLiteral("Pipe"));
     // the volume grows, and a set volume holds at the instant it was set
     const float later = device.measurement().sectionVolume(0, now + 3600);
     EXPECT_GT(later, asFloat(live[1]));
@@ -134,6 +138,24 @@ TEST_F(Sim3640Test, LiveItemAgreesWithTheConfiguration)
     block::putFloat(reinterpret_cast<uint8_t*>(value.data()), 5000.0f);
     device.serve(frameBytes(block::SectionVolume, f) + value);
     EXPECT_NEAR(device.measurement().sectionVolume(0, now), 5000.0f, 0.01f);
+}
+
+TEST_F(Sim3640Test, OpenChannelSectionsReportTheirMethod)
+{
+    SystemParams sys = device.params().system();
+    sys.PipeOC = 1;
+    device.params().put(0, sys);
+    SectionParams s3 = device.params().record<SectionParams>(2);
+    s3.PathEnable = 0x300;
+    device.params().put(2, s3);
+    device.rebuildLog();
+    const uint32_t word = device.measurement().liveAt(now)[19];
+    for (int s : {0, 2}) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(status3640::threeBits(int32_t(word), status3640::sectionMethodBit(s)), MethodMultiplePath);
+        EXPECT_FALSE(status3640::bit(int32_t(word), s + status3640::SectionFullBit)) << "an open channel";
+    }
+    EXPECT_EQ(status3640::threeBits(int32_t(word), status3640::sectionMethodBit(1)), 0) << "a section without paths";
 }
 
 TEST(Sim3640TimeWords, DecodeAndEncode)
