@@ -13,7 +13,8 @@ std::optional<QString> CheckVelocities(float maxVelocity, float maxVelocityChang
 
 QString FrequencyText(const std::optional<TransducerEntry>& e)
 {
-    return e ? QString::asprintf("Frequency %.0f Khz", double(e->freq)) : QString();
+    // Entries hold the frequency in hertz, as the path records do.
+    return e ? QString::asprintf("Frequency %.0f Khz", double(e->freq) / 1000.0) : QString();
 }
 
 QString DelayText(const std::optional<TransducerEntry>& e)

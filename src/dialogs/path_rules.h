@@ -30,8 +30,8 @@ QString TitleOf(int path);
 // nullopt when both limits are above 0, else the message.
 std::optional<QString> CheckVelocities(float maxVelocity, float maxVelocityChange);
 
-// The texts below the transducer list ("Frequency %.0f Khz", "Delay %.1f
-// Microseconds"); empty without an entry.
+// The texts below the transducer list ("Frequency %.0f Khz" in kilohertz of
+// the entry's hertz, "Delay %.1f Microseconds"); empty without an entry.
 QString FrequencyText(const std::optional<TransducerEntry>& e);
 QString DelayText(const std::optional<TransducerEntry>& e);
 

@@ -1,4 +1,6 @@
 #include "dialogs/vol_set_dialog.h"
+
+#include "platform/host.h"
 #include "dialogs/dialog_controls.h"
 #include "meter/meter.h"
 
@@ -54,10 +56,19 @@ void CVolSet::accept()
 {
     const bool is3640 = m_meter->modelCode() == int(ModelCode::M3640);
     const int sections = is3640 ? 4 : 5;
+    QStringList failed;
     for (int s = 0; s < sections; ++s)
-        if (m_boxes[size_t(s)]->isChecked())
-            m_meter->SetSectionVolume(s, dlg::ReadFieldFloat(m_values[size_t(s)]->text()));
+        if (m_boxes[size_t(s)]->isChecked()
+            && !m_meter->SetSectionVolume(s, dlg::ReadFieldFloat(m_values[size_t(s)]->text())))
+            failed << QStringLiteral("Section %1").arg(s + 1);
     if (is3640)
         m_meter->ResumeMeter();
+    // A write the meter did not take must not look like success: say which,
+    // and keep the dialog open for another try.
+    if (!failed.isEmpty()) {
+        host().message(QStringLiteral("The volume could not be set for %1.\n\nCheck the connection and try again.")
+                           .arg(failed.join(QStringLiteral(", "))));
+        return;
+    }
     QDialog::accept();
 }

@@ -647,7 +647,7 @@ bool C2930MB::SetClock(const void* buffer, int size)
 
 // ---- connecting ---------------------------------------------------------------------
 
-void C2930MB::linkSettings(const ConnectionChoice&, int32_t& baud, int32_t& parity)
+void C2930MB::linkSettings(const ConnectionChoice&, int32_t, int32_t& baud, int32_t& parity)
 {
     baud = meterModel(ModelCode::M2930).serialBaud;
     parity = 0;
@@ -683,7 +683,7 @@ bool C2930MB::Connect()
     m_commCenter->m_logTraffic = m_params.linkLogFlag();
 
     int32_t baud = meterModel(ModelCode::M2930).serialBaud, parity = 0;
-    linkSettings(choice, baud, parity);
+    linkSettings(choice, kind, baud, parity);
     const int index = m_commCenter->AddLink(choice.ipAddress, kind, choice.portNumber, baud, parity,
                                             kind == LinkRs485 ? 1 : 0, choice.serverPort, m_meterAddress);
     if (index < 0) {

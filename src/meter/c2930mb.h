@@ -139,8 +139,9 @@ protected:
 
     void status(const QString& text);
 
-    // Serial settings passed to the comm center for a connection choice.
-    virtual void linkSettings(const ConnectionChoice& choice, int32_t& baud, int32_t& parity);
+    // Serial settings passed to the comm center for a connection choice
+    // over a link of `kind` (LinkKind).
+    virtual void linkSettings(const ConnectionChoice& choice, int32_t kind, int32_t& baud, int32_t& parity);
     // Extra words that belong to a full receive and send (the 2930+ block).
     virtual int imageValues() const { return map2930::ImageValues; }
     // Fetches the registers after the 2930 image into `image` (none here).

@@ -29,12 +29,17 @@ int32_t C2930P::BaudOfIndex(int index)
     return index == 1 ? 19200 : index == 2 ? 38400 : 9600;
 }
 
-void C2930P::linkSettings(const ConnectionChoice& choice, int32_t& baud, int32_t& parity)
+void C2930P::linkSettings(const ConnectionChoice& choice, int32_t kind, int32_t& baud, int32_t& parity)
 {
-    SetPcBaudIndex(choice.baudIndex);
-    SetPcParityIndex(choice.parityIndex);
     baud = BaudOfIndex(choice.baudIndex);
     parity = choice.parityIndex;
+    // The words are also the meter's own serial settings, sent with the Plus
+    // block: a TCP/IP connection has no line speed, and the dialog's unused
+    // defaults would change the meter's serial port on the next send.
+    if (kind == LinkTcpIp)
+        return;
+    SetPcBaudIndex(choice.baudIndex);
+    SetPcParityIndex(choice.parityIndex);
 }
 
 void C2930P::SetPcBaudIndex(int index)

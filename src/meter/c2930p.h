@@ -25,7 +25,7 @@ public:
     static int32_t BaudOfIndex(int index);
 
 protected:
-    void linkSettings(const ConnectionChoice& choice, int32_t& baud, int32_t& parity) override;
+    void linkSettings(const ConnectionChoice& choice, int32_t kind, int32_t& baud, int32_t& parity) override;
     int imageValues() const override { return map2930::ImageValuesPlus; }
     bool receiveExtra(std::vector<uint32_t>& image) override;
     bool sendImage(std::vector<uint32_t>& image) override;

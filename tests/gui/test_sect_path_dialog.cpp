@@ -248,7 +248,7 @@ TEST(PathParDialog, AnUnknownTransducerKeepsThePathsOwnValues)
     m.setPath(0, p);
     CPathPar d(m.get(), 1);
     EXPECT_EQ(find<QComboBox>(&d, "transducerModel")->currentText(), QStringLiteral("Unknown"));
-    EXPECT_EQ(text(&d, "frequencyText"), QStringLiteral("Frequency 750000 Khz"));
+    EXPECT_EQ(text(&d, "frequencyText"), QStringLiteral("Frequency 750 Khz"));
     EXPECT_EQ(text(&d, "delayText"), QStringLiteral("Delay 7.5 Microseconds"));
     EXPECT_FALSE(enabled(&d, "transducerEdit"));
     type(&d, "pathLength", "12.5");
@@ -269,7 +269,7 @@ TEST(PathParDialog, AChosenTransducerGivesItsValuesInTheFamilysUnit)
         CPathPar d(m.get(), 0b110);
         EXPECT_EQ(d.currentPath(), 1);
         choose(&d, "transducerModel", 2);
-        EXPECT_EQ(text(&d, "frequencyText"), QStringLiteral("Frequency 500000 Khz"));
+        EXPECT_EQ(text(&d, "frequencyText"), QStringLiteral("Frequency 500 Khz"));
         EXPECT_EQ(text(&d, "delayText"), QStringLiteral("Delay 9.0 Microseconds"));
         EXPECT_TRUE(enabled(&d, "applyButton"));
         click(&d, "path3");   // path 2 kept, path 3 shown

@@ -38,7 +38,7 @@ public:
     bool SetSectionVolume(int section, float value) override
     {
         calls << QStringLiteral("SetSectionVolume %1 %2").arg(section).arg(double(value));
-        return true;
+        return !volumeFails.contains(section);
     }
     bool ResumeMeter() override
     {
@@ -48,6 +48,7 @@ public:
     ClockRecord clock{};
     ClockRecord written{};
     bool setOk = true;
+    QList<int> volumeFails;
     QStringList calls;
 };
 
@@ -342,6 +343,27 @@ TEST(VolSetDialog, WritesTheCheckedSectionsInOrderThenResumesA3640)
         click(&d, "cancelButton");
     }
     EXPECT_TRUE(m.calls.isEmpty());
+}
+
+TEST(VolSetDialog, AVolumeTheMeterDidNotTakeIsReportedAndTheDialogStays)
+{
+    ScriptedHost host;
+    CCommCenter center;
+    RecordingMeter m(&center);
+    m.volumeFails = {2};
+    CVolSet d(&m);
+    d.show();
+    click(&d, "setSection1");
+    click(&d, "setSection3");
+    type(&d, "volume1", "10");
+    type(&d, "volume3", "30");
+    click(&d, "okButton");
+    EXPECT_EQ(m.calls, (QStringList{"SetSectionVolume 0 10", "SetSectionVolume 2 30", "ResumeMeter"}));
+    ASSERT_EQ(host.messages().size(), 1);
+    EXPECT_TRUE(host.messages()[0].startsWith(QStringLiteral("The volume could not be set for Section 3.")))
+        << host.messages()[0].toStdString();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.result(), 0);
 }
 
 TEST(VolSetDialog, The2930OffersFiveSectionsAgainstTheSimulator)

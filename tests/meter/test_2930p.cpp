@@ -74,6 +74,18 @@ TEST_F(Meter2930Plus, ConnectUsesTheSerialSettingsOfTheDialog)
     }
 }
 
+TEST_F(Meter2930Plus, ATcpConnectLeavesTheMetersSerialSettingsAlone)
+{
+    PlusParams plus;
+    ASSERT_TRUE(meter.GetPlusParams(&plus, sizeof plus, false));
+    plus.SerialBaudrate = 2;
+    plus.SerialParity = 1;
+    ASSERT_TRUE(meter.SetPlusParams(&plus, sizeof plus, false));
+    ASSERT_TRUE(connect(LinkTcpIp, 0, 0));
+    EXPECT_EQ(meter.GetPcBaudIndex(), 2);
+    EXPECT_EQ(meter.GetPcParityIndex(), 1);
+}
+
 TEST_F(Meter2930Plus, ReceiveAllAddsThePlusBlockOrKeepsEverything)
 {
     for (int k = 0; k < 499; ++k)
