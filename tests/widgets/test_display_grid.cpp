@@ -143,10 +143,12 @@ TEST(DisplayGrid, EachAlignmentCodePlacesTheTextWhereItSays)
         // The ink stays within the margins.
         EXPECT_GE(ink.box.left(), text.left()) << k.code;
         EXPECT_LE(ink.box.right(), text.right()) << k.code;
-        if (k.horizontal == 2)
+        if (k.horizontal == 2) {
             EXPECT_GE(ink.box.right(), text.right() - 4) << "against the right margin, code " << k.code;
-        if (k.horizontal == 0)
+        }
+        if (k.horizontal == 0) {
             EXPECT_LE(ink.box.left(), text.left() + 4) << "against the left margin, code " << k.code;
+        }
         // Vertically: compare the ink's distance to the top and to the bottom.
         const int above = ink.box.top() - cell.top;
         const int below = cell.bottom - 1 - ink.box.bottom();
