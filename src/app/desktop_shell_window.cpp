@@ -3,6 +3,7 @@
 #include "live/series_select_dialog.h"
 #include "link/connect_dialog.h"
 #include "live/path_vars_window.h"
+#include "live/scope_dialog.h"
 
 DesktopShell::DesktopShell(const QString& startFolder)
     : m_previousHost(&host()), m_app(startFolder), m_frame(m_app), m_printer(&m_frame)
@@ -17,6 +18,17 @@ DesktopShell::DesktopShell(const QString& startFolder)
     m_app.setCommandDialog(cmd::DisplayRetrievedLog, [this](CMeter& meter) {
         CSeriesSelect::run(&meter, CSeriesSelect::RecordView, &m_frame);
     });
+    // While scope mode is entered, leaving the program or disconnecting first
+    // offers the restore.
+    const auto scope = [this](CMeter& meter, CScopeDlg::Mode mode) {
+        CScopeDlg dialog(meter, mode, &m_frame);
+        const int guard = m_app.addLeaveGuard([&dialog] { return dialog.offerLeave(); });
+        dialog.exec();
+        m_app.removeLeaveGuard(guard);
+    };
+    m_app.setCommandDialog(cmd::ScopeMode, [scope](CMeter& meter) { scope(meter, CScopeDlg::Mode::Live); });
+    m_app.setCommandDialog(cmd::DisplaySavedWaveforms,
+                           [scope](CMeter& meter) { scope(meter, CScopeDlg::Mode::File); });
 }
 
 DesktopShell::~DesktopShell()
