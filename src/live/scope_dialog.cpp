@@ -264,8 +264,10 @@ void CScopeDlg::updateControls()
                        static_cast<QWidget*>(m_zoomLabel), static_cast<QWidget*>(m_pathLabel),
                        static_cast<QWidget*>(m_waveform), static_cast<QWidget*>(m_envelope),
                        static_cast<QWidget*>(m_single), static_cast<QWidget*>(m_continuous),
-                       static_cast<QWidget*>(m_restore), static_cast<QWidget*>(m_save)})
+                       static_cast<QWidget*>(m_restore)})
         w->setEnabled(sweepIdle);
+    // The last sweep can still be saved once the meter has its set back.
+    m_save->setEnabled(sweepIdle || (m_session.restored() && m_session.hasTrace()));
     m_buildHistory->setEnabled(live && !file);
     m_displayVariables->setEnabled(live && !file);
     m_pause->setEnabled(live && running && !file);
@@ -437,8 +439,8 @@ bool CScopeDlg::offerLeave()
             updateControls();
             if (!ok)
                 return false;
-        } else if (!host().askYesNo(QStringLiteral("The flowmeter keeps the settings of scope mode (one path, "
-                                                   "pipe operation) until its parameters are restored.\n"
+        } else if (!host().askYesNo(QStringLiteral("The flowmeter keeps the settings of scope mode (a single "
+                                                   "path enabled) until its parameters are restored.\n"
                                                    "The parameters received on entry stay in\n%1\n\n"
                                                    "Leave scope mode without restoring them?")
                                         .arg(m_session.tempFile()))) {

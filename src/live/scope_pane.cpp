@@ -256,7 +256,7 @@ void ScopePane::paintTrace(const Trace& trace)
         return;
     QPainter p(&m_plot);
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(m_traceColour, 0));
+    p.setPen(QPen(m_traceColour, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
 }

@@ -35,33 +35,33 @@ using Fault = InProcess3640::Fault;
 
 // Which controls are enabled, by the rows of the control-state table.
 struct States {
-    int sweep;      // zoom, path, radios, "Single Sweep", "Continuous", "Restore Config", save (-1: mixed)
-    bool history, display, pause, print, open, close;
+    int sweep;      // zoom, path, radios, "Single Sweep", "Continuous", "Restore Config" (-1: mixed)
+    bool save, history, display, pause, print, open, close;
     bool operator==(const States&) const = default;
 };
 void PrintTo(const States& s, std::ostream* os)
 {
-    *os << "{sweep " << s.sweep << " history " << s.history << " display " << s.display << " pause " << s.pause
-        << " print " << s.print << " open " << s.open << " close " << s.close << "}";
+    *os << "{sweep " << s.sweep << " save " << s.save << " history " << s.history << " display " << s.display
+        << " pause " << s.pause << " print " << s.print << " open " << s.open << " close " << s.close << "}";
 }
-const States kNothing{0, false, false, false, false, false, false};
-const States kIdle{1, true, true, false, true, true, false};          // L
-const States kRunning{0, true, true, true, false, false, false};      // L and R
-const States kRestored{0, false, false, false, true, true, true};
-const States kFileMode{0, false, false, false, true, true, true};     // F
-const States kNotEntered{0, false, false, false, false, false, true};
+const States kNothing{0, false, false, false, false, false, false, false};
+const States kIdle{1, true, true, true, false, true, true, false};          // L
+const States kRunning{0, false, true, true, true, false, false, false};     // L and R
+const States kRestored{0, true, false, false, false, true, true, true};     // the last sweep can still be saved
+const States kFileMode{0, false, false, false, false, true, true, true};    // F
+const States kNotEntered{0, false, false, false, false, false, false, true};
 
 States statesOf(CScopeDlg& d)
 {
     auto on = [&](const char* name) { return d.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled(); };
     int enabled = 0, all = 0;
     for (const char* name : {"zoomBox", "pathBox", "waveformRadio", "envelopeRadio", "singleSweepButton",
-                             "continuousButton", "restoreButton", "saveButton"}) {
+                             "continuousButton", "restoreButton"}) {
         ++all;
         enabled += on(name) ? 1 : 0;
     }
-    return {enabled == all ? 1 : enabled == 0 ? 0 : -1, on("buildHistory"), on("displayVariables"), on("pauseButton"),
-            on("printButton"), on("openButton"), on("closeButton")};
+    return {enabled == all ? 1 : enabled == 0 ? 0 : -1, on("saveButton"), on("buildHistory"), on("displayVariables"),
+            on("pauseButton"), on("printButton"), on("openButton"), on("closeButton")};
 }
 
 template <class T = QAbstractButton>

@@ -1,16 +1,27 @@
-// Screenshots of the main window and the connection dialog for the README,
-// taken from a real X server (tools/screenshots.sh runs this under
-// xvfb-run with PELION_SHOT_DIR set). Skipped in ordinary runs.
+// Screenshots of the main window, the connection dialog and the processed
+// signal viewer for the README, taken from a real X server
+// (tools/screenshots.sh runs this under xvfb-run with PELION_SHOT_DIR set).
+// Skipped in ordinary runs.
 #include "shell_fixture.h"
 
+#include "common/scripted_host.h"
+#include "common/test_env.h"
+#include "link/comm_center.h"
 #include "link/connect_dialog.h"
+#include "link/link_types.h"
+#include "live/scope_dialog.h"
+#include "meter/c3640.h"
+#include "meter/test_3640_peer.h"
+#include "platform/tick_clock.h"
 
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QCheckBox>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -66,4 +77,36 @@ TEST(Screenshots, MainWindowAndConnectionDialog)
     dialog.show();
     gui::child<QRadioButton>(&dialog, "tcpip")->click();
     capture(&dialog, QStringLiteral("connection_dialog.png"));
+}
+
+// The processed signal viewer after a sweep of path 2 with the read-outs on,
+// over the simulated meter in this process (its waits in virtual time).
+TEST(Screenshots, ProcessedSignalViewer)
+{
+    if (shotDir().isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") != QStringLiteral("xcb"))
+        GTEST_SKIP() << "set PELION_SHOT_DIR and run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    ManualTickSource clock(5000);
+    setTickSource(&clock);
+    {
+        ScriptedHost ui;
+        InProcess3640 peer;
+        CCommCenter center;
+        C3640 meter(&center);
+        ConnectionChoice c;
+        c.protocol = LinkRs232;
+        c.portNumber = 1;
+        ui.queueConnection(c);
+        ASSERT_TRUE(meter.Connect());
+        CScopeDlg viewer(meter, CScopeDlg::Mode::Live, nullptr, testenv::freshDir() + QStringLiteral("/TempScopePar.acd"));
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.started(); }, 5000));
+        ASSERT_TRUE(viewer.session().entered());
+        gui::child<QCheckBox>(&viewer, "displayVariables")->click();
+        gui::child<QSpinBox>(&viewer, "pathBox")->setValue(2);
+        viewer.singleSweep();
+        capture(&viewer, QStringLiteral("scope_viewer.png"));
+        viewer.restoreConfig();
+        meter.Disconnect();
+    }
+    setTickSource(nullptr);
 }
