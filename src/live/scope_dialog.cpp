@@ -7,7 +7,6 @@
 #include "widgets/window_print.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -368,10 +367,8 @@ bool CScopeDlg::saveTrace()
     request.filter = QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*||");
     request.defaultExtension = QStringLiteral("csv");
     QString path;
-    if (!host().chooseSaveFile(request, path))
+    if (!ChooseSaveFile(request, path))
         return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
     QString error;
     if (!WriteScopeTrace(path, m_session.trace(), &error)) {
         host().message(error);

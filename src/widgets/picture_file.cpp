@@ -2,7 +2,6 @@
 
 #include "platform/host.h"
 
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -78,10 +77,8 @@ bool SavePictureAsBmp(const QImage& image)
     request.filter = QStringLiteral("Bitmap Files (*.bmp)|*.bmp||");
     request.defaultExtension = QStringLiteral("bmp");
     QString path;
-    if (!host().chooseSaveFile(request, path))
+    if (!ChooseSaveFile(request, path))
         return false;
-    if (!path.contains(QLatin1Char('.')) || QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".bmp");
     QString error;
     if (!WriteBmpFile(image, path, &error)) {
         host().message(error);

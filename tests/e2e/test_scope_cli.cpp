@@ -6,7 +6,7 @@
 #include "common/program_run.h"
 #include "common/sim_process.h"
 #include "common/test_env.h"
-#include "e2e/scope_sim_support.h"
+#include "live/scope_test_support.h"
 #include "live/scope_trace.h"
 #include "params/param_compare.h"
 
@@ -26,7 +26,7 @@ protected:
     {
         work = testenv::freshDir(QStringLiteral("scopecli"));
         state = work + QStringLiteral("/plant.acd");
-        ASSERT_TRUE(saveBinary(scopesim::plantSet(), ModelCode::M3640, state));
+        ASSERT_TRUE(saveBinary(scopetest::plantSet(), ModelCode::M3640, state));
     }
     bool startSim(const QStringList& extra = {})
     {
@@ -50,7 +50,7 @@ protected:
         if (!loadBinary(read, ModelCode::M3640, back))
             return {QStringLiteral("unreadable ") + back};
         QStringList out;
-        for (const ParamDifference& d : compareParameters(scopesim::plantSet(), read))
+        for (const ParamDifference& d : compareParameters(scopetest::plantSet(), read))
             out << d.leftLine() + QStringLiteral(" / ") + d.right;
         return out;
     }
@@ -111,7 +111,7 @@ TEST_F(ScopeCli, AFailedRestoreExitsOneWithTheMessageAndKeepsTheSet)
         << r.err.toStdString();
     ParameterSet kept(Family::F3640);
     ASSERT_TRUE(loadBinary(kept, ModelCode::M3640, work + QStringLiteral("/TempScopePar.acd")));
-    EXPECT_TRUE(compareParameters(scopesim::plantSet(), kept).isEmpty());
+    EXPECT_TRUE(compareParameters(scopetest::plantSet(), kept).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(csv));
 }
 

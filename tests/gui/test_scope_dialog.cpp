@@ -6,11 +6,10 @@
 // the restore, a failed restore, and the title bar's close offering it.
 #include "test_path_vars_fixture.h"
 
-#include "common/scripted_host.h"
 #include "common/test_env.h"
 #include "live/scope_dialog.h"
+#include "live/scope_test_support.h"
 #include "live/scope_window.h"
-#include "meter/test_3640_peer.h"
 #include "params/param_compare.h"
 #include "widgets/window_print.h"
 
@@ -76,36 +75,27 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class ScopeDialog : public testing::Test {
+class ScopeDialog : public testing::Test, protected scopetest::Connected3640 {
 protected:
     void SetUp() override
     {
-        setTickSource(&clock);
         folder = testenv::freshDir(QStringLiteral("start"));
         temp = folder + QStringLiteral("/TempScopePar.acd");
-        ParameterSet& p = peer.device.params();
-        const int32_t masks[4] = {0x00F, 0x030, 0, 0};
-        for (int s = 0; s < 4; ++s) {
-            SectionParams sec = p.record<SectionParams>(s);
-            sec.PathEnable = masks[s];
-            p.put(s, sec);
-        }
-        original = p;
-        ConnectionChoice c;
-        c.protocol = LinkRs232;
-        c.portNumber = 1;
-        ui.queueConnection(c);
-        ASSERT_TRUE(meter.Connect());
-        ui.clear();
-        peer.commands.clear();
-        peer.link.sent.clear();
+        peer.device.params() = scopetest::plantSet();
+        original = peer.device.params();
+        ASSERT_TRUE(connect());
     }
-    void TearDown() override
+    // Runs the dialog; `action` once it has started (the script ends it on time-out).
+    int runStarted(CScopeDlg& d, std::function<void()> action)
     {
-        meter.Disconnect();
-        setTickSource(nullptr);
+        StepScript script;
+        script.onTimeout([&] { d.done(0); });
+        script.when([&] { return d.started(); }, std::move(action));
+        const int result = d.exec();
+        EXPECT_TRUE(script.done());
+        return result;
     }
-    int waveforms() const { return int(std::count(peer.commands.begin(), peer.commands.end(), int(block::Waveform))); }
+    int waveforms() const { return sent(block::Waveform); }
     // Bytes 7 (envelope) and 14 (zoom) of the last waveform request.
     std::pair<int, int> lastWaveformArguments() const
     {
@@ -119,11 +109,6 @@ protected:
     }
     bool meterAsOriginally() const { return compareParameters(original, peer.device.params()).isEmpty(); }
 
-    ManualTickSource clock{5000};
-    ScriptedHost ui;
-    InProcess3640 peer;
-    CCommCenter center;
-    C3640 meter{&center};
     QString folder, temp;
     ParameterSet original{Family::F3640};
 };
@@ -184,9 +169,7 @@ TEST_F(ScopeDialog, ALiveSessionThroughTheControlStates)
 TEST_F(ScopeDialog, HistoryReadoutsAndTheChoicesOnTheWire)
 {
     CScopeDlg d(meter, CScopeDlg::Mode::Live, nullptr, temp);
-    StepScript script;
-    script.onTimeout([&] { d.done(0); });
-    script.when([&] { return d.started(); }, [&] {
+    runStarted(d, [&] {
         auto* history = control<QCheckBox>(d, "buildHistory");
         auto* display = control<QCheckBox>(d, "displayVariables");
         history->setChecked(true);
@@ -222,8 +205,6 @@ TEST_F(ScopeDialog, HistoryReadoutsAndTheChoicesOnTheWire)
         EXPECT_TRUE(d.restoreConfig());
         d.done(0);
     });
-    d.exec();
-    EXPECT_TRUE(script.done());
     EXPECT_TRUE(meterAsOriginally());
 }
 
@@ -332,9 +313,7 @@ TEST_F(ScopeDialog, FileModeOpensPrintsAndCloses)
     }
     CScopeDlg d(meter, CScopeDlg::Mode::File, nullptr, temp);
     EXPECT_TRUE(d.fileMode());
-    StepScript script;
-    script.onTimeout([&] { d.done(0); });
-    script.when([&] { return d.started(); }, [&] {
+    runStarted(d, [&] {
         EXPECT_EQ(statesOf(d), kFileMode);
         EXPECT_FALSE(d.session().entered());
         ui.queueOpenFile(datFile);
@@ -343,8 +322,6 @@ TEST_F(ScopeDialog, FileModeOpensPrintsAndCloses)
         EXPECT_EQ(statesOf(d), kFileMode);
         control(d, "closeButton")->click();
     });
-    d.exec();
-    EXPECT_TRUE(script.done());
     EXPECT_TRUE(peer.commands.empty()) << "file mode never talks to the meter";
     EXPECT_FALSE(QFileInfo::exists(temp));
 }
@@ -354,24 +331,18 @@ TEST_F(ScopeDialog, WithoutEntryOnlyCloseWorks)
 {
     peer.faultItems(Fault::Drop);
     CScopeDlg d(meter, CScopeDlg::Mode::Live, nullptr, temp);
-    StepScript script;
-    script.onTimeout([&] { d.done(0); });
-    script.when([&] { return d.started(); }, [&] {
+    EXPECT_EQ(runStarted(d, [&] {
         EXPECT_EQ(statesOf(d), kNotEntered);
         EXPECT_EQ(ui.messages().last(),
                   QStringLiteral("Communication Problem\n\nUnable to retrieve current flowmeter parameters"));
         control(d, "closeButton")->click();
-    });
-    EXPECT_EQ(d.exec(), int(QDialog::Accepted));
-    EXPECT_TRUE(script.done());
+    }), int(QDialog::Accepted));
 }
 
 TEST_F(ScopeDialog, AFailedRestoreKeepsCloseDisabledUntilItIsDone)
 {
     CScopeDlg d(meter, CScopeDlg::Mode::Live, nullptr, temp);
-    StepScript script;
-    script.onTimeout([&] { d.done(0); });
-    script.when([&] { return d.started(); }, [&] {
+    runStarted(d, [&] {
         d.singleSweep();
         ui.clear();
         peer.faultItems(Fault::Drop);
@@ -385,8 +356,6 @@ TEST_F(ScopeDialog, AFailedRestoreKeepsCloseDisabledUntilItIsDone)
         EXPECT_TRUE(meterAsOriginally());
         control(d, "closeButton")->click();
     });
-    d.exec();
-    EXPECT_TRUE(script.done());
 }
 
 // The title bar's close (or Escape) while scope mode is entered: the restore
@@ -398,9 +367,7 @@ TEST_F(ScopeDialog, ClosingTheWindowOffersTheRestore)
         QStringLiteral("Scope mode has changed the flowmeter parameters.\n\nRestore them to the flowmeter now?");
     {
         CScopeDlg d(meter, CScopeDlg::Mode::Live, nullptr, temp);
-        StepScript script;
-        script.onTimeout([&] { d.done(0); });
-        script.when([&] { return d.started(); }, [&] {
+        EXPECT_EQ(runStarted(d, [&] {
             d.singleSweep();
             ui.answerNo();
             ui.answerNo();
@@ -409,25 +376,19 @@ TEST_F(ScopeDialog, ClosingTheWindowOffersTheRestore)
             EXPECT_EQ(ui.questions().first(), restoreQuestion);
             ui.answerYes();
             d.reject();
-        });
-        EXPECT_EQ(d.exec(), int(QDialog::Accepted));
-        EXPECT_TRUE(script.done());
+        }), int(QDialog::Accepted));
         EXPECT_TRUE(meterAsOriginally());
         EXPECT_EQ(ui.questions().size(), 3);
     }
     ui.clear();
     {
         CScopeDlg d(meter, CScopeDlg::Mode::Live, nullptr, temp);
-        StepScript script;
-        script.onTimeout([&] { d.done(0); });
-        script.when([&] { return d.started(); }, [&] {
+        runStarted(d, [&] {
             d.singleSweep();
             ui.answerNo();
             ui.answerYes();
             d.reject();
         });
-        d.exec();
-        EXPECT_TRUE(script.done());
         ASSERT_EQ(ui.questions().size(), 2);
         EXPECT_TRUE(ui.questions()[1].contains(temp));
         EXPECT_FALSE(meterAsOriginally()) << "left as the operator chose";

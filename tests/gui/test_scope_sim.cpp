@@ -6,9 +6,9 @@
 #include "test_path_vars_fixture.h"
 
 #include "common/test_env.h"
-#include "e2e/scope_sim_support.h"
 #include "e2e/test_3640_support.h"
 #include "live/scope_dialog.h"
+#include "live/scope_test_support.h"
 #include "live/scope_window.h"
 #include "params/param_compare.h"
 
@@ -28,14 +28,14 @@ protected:
     void SetUp() override
     {
         work = testenv::freshDir(QStringLiteral("start"));
-        ASSERT_TRUE(saveBinary(scopesim::plantSet(), ModelCode::M3640, work + QStringLiteral("/plant.acd")));
+        ASSERT_TRUE(saveBinary(scopetest::plantSet(), ModelCode::M3640, work + QStringLiteral("/plant.acd")));
         // The third live item's reply is lost (a sweep's poll); the first
         // restore's system group is lost on both tries.
         const QStringList options = {"--state", work + QStringLiteral("/plant.acd"), "-v", "--faults",
                                      "drop:9@3,drop:20@1,drop:20@2"};
         ASSERT_TRUE(GetParam() ? s.startTcp(options) : s.startSerial(options)) << s.error.toStdString();
     }
-    int sent(int command) { return scopesim::countOf(scopesim::loggedRequests(s.sim.stderrText()), command); }
+    int sent(int command) { return scopetest::countOf(scopetest::loggedRequests(s.sim.stderrText()), command); }
 
     Meter3640Session s;
     QString work;
@@ -91,7 +91,7 @@ TEST_P(ScopeOnSim, SweepTwoPathsPauseRestoreAndCompare)
     ASSERT_TRUE(s.meter->ReceiveAll()) << s.ui.messages().join('|').toStdString();
     s.meter->ResumeMeter();
     QStringList differences;
-    for (const ParamDifference& diff : compareParameters(scopesim::plantSet(), s.meter->params()))
+    for (const ParamDifference& diff : compareParameters(scopetest::plantSet(), s.meter->params()))
         differences << diff.leftLine() + QStringLiteral(" / ") + diff.right;
     EXPECT_EQ(differences, QStringList{});
     QString id;

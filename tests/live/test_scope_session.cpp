@@ -4,16 +4,10 @@
 // the sweep's failures, the restore of exactly the set received on entry
 // (from the temporary file or, when that is gone or changed, from memory),
 // a failed restore and its retry, and a temporary file an earlier run left.
-#include "common/scripted_host.h"
 #include "common/test_env.h"
-#include "link/comm_center.h"
 #include "live/scope_session.h"
-#include "meter/block_protocol.h"
-#include "meter/c3640.h"
-#include "meter/test_3640_peer.h"
-#include "params/binary_param_file.h"
+#include "live/scope_test_support.h"
 #include "params/param_compare.h"
-#include "platform/tick_clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,44 +47,23 @@ QStringList labelsOf(const QList<ParamDifference>& diffs)
     return out;
 }
 
-class ScopeSession : public testing::Test {
+class ScopeSession : public testing::Test, protected scopetest::Connected3640 {
 protected:
     void SetUp() override
     {
-        setTickSource(&clock);
         folder = testenv::freshDir(QStringLiteral("start"));
         temp = folder + QStringLiteral("/TempScopePar.acd");
-        // A plant of three sections in open-channel operation.
+        // The plant's three sections in open-channel operation, with the
+        // clock given in hertz as a file gives it.
         ParameterSet& p = peer.device.params();
-        const int32_t masks[4] = {0x007, 0x018, 0x300, 0};
-        for (int s = 0; s < 4; ++s) {
-            SectionParams sec = p.record<SectionParams>(s);
-            sec.PathEnable = masks[s];
-            sec.PipeArea = 2.5f + float(s);
-            p.put(s, sec);
-        }
+        p = scopetest::plantSet();
         SystemParams sys = p.system();
-        sys.PipeOC = 1;
-        sys.SysClock = 5000000.0f;   // as a file gives it: hertz
+        sys.SysClock = 5000000.0f;
         p.setSystem(sys);
-        SetFlowMeterIdText(p, QStringLiteral("RIVER-7"));
         original = p;
-
-        ConnectionChoice c;
-        c.protocol = LinkRs232;
-        c.portNumber = 1;
-        ui.queueConnection(c);
-        ASSERT_TRUE(meter.Connect());
-        ui.clear();
-        peer.commands.clear();
-    }
-    void TearDown() override
-    {
-        meter.Disconnect();
-        setTickSource(nullptr);
+        ASSERT_TRUE(connect());
     }
 
-    int sent(int command) const { return int(std::count(peer.commands.begin(), peer.commands.end(), command)); }
     int writes() const
     {
         return int(std::count_if(peer.commands.begin(), peer.commands.end(),
@@ -100,14 +73,9 @@ protected:
     void expectMeterAsOriginally()
     {
         EXPECT_EQ(labelsOf(compareParameters(original, peer.device.params())), QStringList{});
-        EXPECT_EQ(FlowMeterIdText(peer.device.params()), QStringLiteral("RIVER-7"));
+        EXPECT_EQ(FlowMeterIdText(peer.device.params()), QStringLiteral("PLANT-3"));
     }
 
-    ManualTickSource clock{5000};
-    ScriptedHost ui;
-    InProcess3640 peer;
-    CCommCenter center;
-    C3640 meter{&center};
     QString folder, temp;
     ParameterSet original{Family::F3640};
 };

@@ -1,16 +1,24 @@
 #pragma once
-// Shared by the scope suites that run pelion-sim: a plant configuration to
-// start the simulator from (--state), and the block requests the simulator
-// logged with -v, decoded, so a test counts what reached the meter.
+// What the scope suites share: a plant configuration (for the simulated
+// meter in process, or for pelion-sim --state), a C3640 connected to the
+// simulated meter in this process with its waits in virtual time, and the
+// block requests pelion-sim logged with -v, decoded, so a test counts what
+// reached the meter.
+#include "common/scripted_host.h"
+#include "link/comm_center.h"
+#include "link/link_types.h"
 #include "meter/block_protocol.h"
+#include "meter/c3640.h"
+#include "meter/test_3640_peer.h"
 #include "params/binary_param_file.h"
 #include "params/parameter_set.h"
+#include "platform/tick_clock.h"
 
 #include <QRegularExpression>
 #include <QString>
 #include <vector>
 
-namespace scopesim {
+namespace scopetest {
 
 // Three sections of several paths in open-channel operation, 10 MHz.
 inline ParameterSet plantSet()
@@ -57,4 +65,39 @@ inline int countOf(const std::vector<block::Request>& requests, int command)
     return n;
 }
 
-} // namespace scopesim
+// A C3640 connected over a serial line to the simulated meter in this
+// process; meter waits run in virtual time while this object lives.
+struct Connected3640 {
+    Connected3640() { setTickSource(&clock); }
+    ~Connected3640()
+    {
+        meter.Disconnect();
+        setTickSource(nullptr);
+    }
+    Connected3640(const Connected3640&) = delete;
+    Connected3640& operator=(const Connected3640&) = delete;
+
+    // After the meter's configuration is set up; forgets the connect's traffic.
+    bool connect()
+    {
+        ConnectionChoice c;
+        c.protocol = LinkRs232;
+        c.portNumber = 1;
+        ui.queueConnection(c);
+        if (!meter.Connect())
+            return false;
+        ui.clear();
+        peer.commands.clear();
+        peer.link.sent.clear();
+        return true;
+    }
+    int sent(int command) const { return int(std::count(peer.commands.begin(), peer.commands.end(), command)); }
+
+    ManualTickSource clock{5000};
+    ScriptedHost ui;
+    InProcess3640 peer;
+    CCommCenter center;
+    C3640 meter{&center};
+};
+
+} // namespace scopetest
