@@ -211,7 +211,7 @@ void CScopeDlg::buildControls()
     connect(m_open, &QToolButton::clicked, this, &CScopeDlg::openTrace);
     connect(m_print, &QToolButton::clicked, this, &CScopeDlg::print);
     connect(m_help, &QPushButton::clicked, this, [] { host().showHelp(QStringLiteral("scopemode")); });
-    connect(m_close, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(m_close, &QPushButton::clicked, this, [this] { finish(); });
     connect(m_displayVariables, &QCheckBox::toggled, this, [this](bool on) {
         for (QLabel* label : m_readouts)
             label->setVisible(on);
@@ -415,9 +415,15 @@ bool CScopeDlg::print()
 
 void CScopeDlg::finish()
 {
+    done(QDialog::Accepted);
+}
+
+void CScopeDlg::done(int result)
+{
+    m_loop.setPaused(true);
     if (auto* timer = findChild<QTimer*>(QStringLiteral("startTimer")))
         timer->stop();
-    done(QDialog::Accepted);
+    QDialog::done(result);
 }
 
 bool CScopeDlg::offerLeave()

@@ -68,6 +68,8 @@ public:
 
 public slots:
     void reject() override;
+    // Ends a continuous acquisition too, so the dialog never goes while it runs.
+    void done(int result) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -132,6 +132,8 @@ TEST_F(ScopeDialog, ALiveSessionThroughTheControlStates)
                   EXPECT_TRUE(d.session().entered());
                   EXPECT_EQ(ui.lastStatus(), QStringLiteral("Ready..."));
                   EXPECT_EQ(statesOf(d), kIdle);
+                  control(d, "helpButton")->click();
+                  EXPECT_EQ(ui.helpTopics(), QStringList{"scopemode"});
                   EXPECT_EQ(d.forwardPane()->pane().title(), QStringLiteral("Forward"));
                   EXPECT_EQ(d.reversePane()->pane().title(), QStringLiteral("Reverse"));
                   EXPECT_LT(d.forwardPane()->geometry().bottom(), d.reversePane()->geometry().top());
@@ -299,8 +301,17 @@ TEST_F(ScopeDialog, SaveOpenAndPrint)
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << out.toStdString();
 }
 
-TEST_F(ScopeDialog, FileModeOpensPrintsAndCloses)
+TEST_F(ScopeDialog, FileModeOnlyOpensPrintsAndCloses)
 {
+    const QString pdf = testenv::freshDir(QStringLiteral("print")) + QStringLiteral("/file.pdf");
+    SetPrinterChooser([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    CScopeDlg::run(nullptr, CScopeDlg::Mode::File, nullptr);
+    EXPECT_EQ(ui.messages(), QStringList{"A flowmeter type must be chosen first"});
+    ui.clear();
     meter.Disconnect();
     QByteArray dat;
     for (int i = 0; i < 1000; ++i)
@@ -320,8 +331,11 @@ TEST_F(ScopeDialog, FileModeOpensPrintsAndCloses)
         EXPECT_TRUE(d.openTrace());
         EXPECT_EQ(d.forwardPane()->pane().traceCount(), 1);
         EXPECT_EQ(statesOf(d), kFileMode);
+        EXPECT_TRUE(d.print());
         control(d, "closeButton")->click();
     });
+    SetPrinterChooser([](QPrinter&) { return false; });
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
     EXPECT_TRUE(peer.commands.empty()) << "file mode never talks to the meter";
     EXPECT_FALSE(QFileInfo::exists(temp));
 }

@@ -46,6 +46,18 @@ int inkInColumn(const QImage& image, const QRect& plot, int x)
     return ink;
 }
 
+// The viewer's two panes at a size of their own.
+struct ViewerPanes {
+    ViewerPanes()
+    {
+        SetUpViewerPane(forward, QStringLiteral("Forward"));
+        SetUpViewerPane(reverse, QStringLiteral("Reverse"));
+        forward.resize({600, 240});
+        reverse.resize({600, 240});
+    }
+    ScopePane forward, reverse;
+};
+
 TEST(ScopeNumbers, SamplePeriodAndWindowFollowClockAndZoom)
 {
     struct Case {
@@ -282,11 +294,8 @@ TEST(ScopePanes, TraceClampsValuesAndSkipsPointsOutsideTheRange)
 
 TEST(ScopePanes, HistoryOverlaysUntilUntickedAndANewPathRescales)
 {
-    ScopePane fwd, rev;
-    SetUpViewerPane(fwd, QStringLiteral("Forward"));
-    SetUpViewerPane(rev, QStringLiteral("Reverse"));
-    fwd.resize({600, 240});
-    rev.resize({600, 240});
+    ViewerPanes panes;
+    ScopePane &fwd = panes.forward, &rev = panes.reverse;
     ScopeDrawing drawing;
     ScopeTrace t = sampleTrace();
     drawing.drawSweep(fwd, rev, t, true);
@@ -322,11 +331,8 @@ TEST(ScopePanes, HistoryOverlaysUntilUntickedAndANewPathRescales)
 
 TEST(ScopePanes, AFileTakesItsWindowAndThePictureHoldsBothPanes)
 {
-    ScopePane fwd, rev;
-    SetUpViewerPane(fwd, QStringLiteral("Forward"));
-    SetUpViewerPane(rev, QStringLiteral("Reverse"));
-    fwd.resize({600, 240});
-    rev.resize({600, 240});
+    ViewerPanes panes;
+    ScopePane &fwd = panes.forward, &rev = panes.reverse;
     ScopeDrawing drawing;
     drawing.drawSweep(fwd, rev, sampleTrace(), true);
     ScopeTrace file;
