@@ -8,6 +8,7 @@
 
 #include "link/comm.h"
 #include "common/fake_link.h"
+#include "common/manual_clock.h"
 #include "meter/block_protocol.h"
 #include "meter/modbus_frame.h"
 #include "meter/register_protocol.h"
@@ -121,8 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool block = setup & 1;
     const bool tcp = !block && (setup & 2);
 
-    ManualTickSource clock(1000);
-    setTickSource(&clock);
+    ManualClock clock(1000);
     {
         FakeLink peer;
         peer.setResponder([&](FakeLink& p, const QByteArray& sent) {
@@ -140,7 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             link.CloseLink();
         }
     }
-    setTickSource(nullptr);
     (void)fuzz::takeMessageCount();
     return 0;
 }

@@ -1,9 +1,10 @@
 #include "app/app_controller.h"
 #include "base/file_utils.h"
 #include "base/inistore.h"
-#include "app/meter_factory.h"
 #include "link/comm_center.h"
 #include "meter/meter.h"
+#include "meter/meter_models.h"
+#include "params/param_file.h"
 #include "platform/host.h"
 
 #include <QDir>
@@ -96,7 +97,7 @@ void CPelion32App::setTitle(const QString& title)
 QString CPelion32App::modelTitle(bool afterConnect) const
 {
     const int code = m_meter ? m_meter->modelCode() : 0;
-    QString name = ModelName(code);
+    QString name = isValidModelCode(code) ? modelName(ModelCode(code)) : QString();
     if (name.isEmpty() && afterConnect)
         name = QStringLiteral("9999");
     return QStringLiteral("Pelion %1 Flowmeter Interface").arg(name);
@@ -121,7 +122,8 @@ bool CPelion32App::isEnabled(int id) const
 {
     if (isBusy() && !isFrameworkCommand(id))
         return false;
-    const int model = m_meter ? m_meter->modelCode() : 0;
+    const bool is3640 = m_meter && m_meter->isModel(ModelCode::M3640);
+    const bool is2930 = m_meter && m_meter->isModel(ModelCode::M2930);
     switch (id) {
     case cmd::FlowmeterReset:
     case cmd::BackgroundImage:
@@ -141,14 +143,14 @@ bool CPelion32App::isEnabled(int id) const
     case cmd::StartDsp:
         return m_connected;
     case cmd::ScopeMode:
-        return m_meter && m_connected && model == 1;
+        return m_connected && is3640;
     case cmd::DisplaySavedWaveforms:
-        return m_meter && !m_connected && model == 1;
+        return !m_connected && is3640;
     case cmd::TranslateLog:
-        return m_meter && model == 2;
+        return is2930;
     case cmd::DatalogSetup:
     case cmd::RetrieveLog:
-        return m_meter && model == 1;
+        return is3640;
     case cmd::ReviewHistorical:
     case cmd::DisplayRetrievedLog:
     case cmd::Print:
@@ -430,7 +432,7 @@ void CPelion32App::getVersion()
         host().message(QStringLiteral("Current Firmware Version is: %1").arg(text));
     else
         host().message(QStringLiteral("Unable to get Firmware version from flowmeter"));
-    if (m_meter->modelCode() == 1)
+    if (m_meter->isModel(ModelCode::M3640))
         m_meter->ResumeMeter();
 }
 
@@ -446,7 +448,7 @@ void CPelion32App::showDifferences()
 
 void CPelion32App::scopeMode()
 {
-    if (!m_meter || m_meter->modelCode() != 1)
+    if (!m_meter || !m_meter->isModel(ModelCode::M3640))
         return;
     if (m_meter->IsConnected()
         && !host().askYesNo(QStringLiteral(

@@ -1,8 +1,8 @@
 #include "app/delta_dialog.h"
 #include "base/file_utils.h"
-#include "app/meter_factory.h"
 #include "app/meter_snapshot.h"
 #include "meter/meter.h"
+#include "meter/meter_models.h"
 #include "params/param_compare.h"
 #include "platform/host.h"
 
@@ -18,7 +18,7 @@ CDelta::CDelta(CMeter& meter, CCommCenter* commCenter, const QString& startFolde
     setWindowTitle(QStringLiteral("Parameter Comparison"));
     setObjectName(QStringLiteral("DeltaDialog"));
     // The file is read into a meter object of the family; it never connects.
-    m_fileMeter = CreateMeter(meter.modelCode() == 1 ? 1 : 2, commCenter);
+    m_fileMeter = CreateMeter(meter.isModel(ModelCode::M3640) ? ModelCode::M3640 : ModelCode::M2930, commCenter);
 
     m_localCaption = new QLabel(QStringLiteral("Local"), this);
     m_localCaption->setObjectName(QStringLiteral("localCaption"));

@@ -16,7 +16,7 @@ void copyGroup(ParameterSet& set, Get get)
 
 ParameterSet MeterParameters(CMeter& m)
 {
-    ParameterSet set(m.modelCode() == 1 ? Family::F3640 : Family::F2930);
+    ParameterSet set(m.isModel(ModelCode::M3640) ? Family::F3640 : Family::F2930);
     copyGroup<SystemParams>(set, [&](void* b, int s, int) { return m.GetSystemParams(b, s, false); });
     copyGroup<SectionParams>(set, [&](void* b, int s, int i) { return m.GetSectionParams(b, s, i, false); });
     copyGroup<PathParams>(set, [&](void* b, int s, int i) { return m.GetPathParams(b, s, i, false); });

@@ -6,29 +6,13 @@
 #include "link/comm_center.h"
 #include "link/link_types.h"
 #include "meter/c2930mb.h"
-#include "meter/c2930p.h"
-#include "meter/c3640.h"
+#include "meter/meter_models.h"
+#include "params/param_file.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
 
 namespace {
-
-constexpr int kTcpPort2930 = 502;
-constexpr int kTcpPort3640 = 10001;
-
-bool parseModel(const QString& text, ModelCode& model)
-{
-    if (text == QLatin1String("2930"))
-        model = ModelCode::M2930;
-    else if (text == QLatin1String("2930+"))
-        model = ModelCode::M2930Plus;
-    else if (text == QLatin1String("3640"))
-        model = ModelCode::M3640;
-    else
-        return false;
-    return true;
-}
 
 // IPv4 of a dotted address or a host name.
 bool resolveIpv4(const QString& host, uint32_t& address)
@@ -79,11 +63,12 @@ bool takeLinkOptions(QStringList& args, LinkOptions& options, QString& error)
         error = QStringLiteral("--model is required");
         return false;
     }
-    if (!parseModel(*model, options.model)) {
+    const auto parsed = parseModelName(*model);
+    if (!parsed) {
         error = QStringLiteral("unknown model '%1' (use 2930, 2930+ or 3640)").arg(*model);
         return false;
     }
-    const bool is3640 = options.model == ModelCode::M3640;
+    options.model = *parsed;
     const bool isPlus = options.model == ModelCode::M2930Plus;
     if (int(bool(tcp)) + int(bool(serial)) + int(bool(modem)) != 1) {
         error = QStringLiteral("give exactly one of --tcp, --serial and --modem");
@@ -109,7 +94,7 @@ bool takeLinkOptions(QStringList& args, LinkOptions& options, QString& error)
             return false;
         }
         QString hostText = *tcp;
-        int port = is3640 ? kTcpPort3640 : kTcpPort2930;
+        int port = meterModel(options.model).tcpPort;
         const qsizetype colon = hostText.lastIndexOf(QLatin1Char(':'));
         if (colon >= 0) {
             const auto p = parseInteger(hostText.mid(colon + 1), 1, 65535);
@@ -158,7 +143,7 @@ bool takeLinkOptions(QStringList& args, LinkOptions& options, QString& error)
     // operator choose.
     if (baud) {
         const auto b = parseInteger(*baud, 1, 10000000);
-        const int fixed = is3640 ? 19200 : 9600;
+        const int fixed = meterModel(options.model).serialBaud;
         if (isPlus && b && (*b == 9600 || *b == 19200 || *b == 38400)) {
             c.baudIndex = *b == 9600 ? 0 : *b == 19200 ? 1 : 2;
         } else if (!isPlus && b && *b == fixed) {
@@ -185,18 +170,8 @@ bool takeLinkOptions(QStringList& args, LinkOptions& options, QString& error)
     return true;
 }
 
-std::unique_ptr<CMeter> createMeter(ModelCode model, CCommCenter* center)
-{
-    switch (model) {
-    case ModelCode::M3640: return std::make_unique<C3640>(center);
-    case ModelCode::M2930: return std::make_unique<C2930MB>(center);
-    case ModelCode::M2930Plus: return std::make_unique<C2930P>(center);
-    }
-    return nullptr;
-}
-
 MeterSession::MeterSession(const LinkOptions& options)
-    : m_options(options), m_center(std::make_unique<CCommCenter>()), m_meter(createMeter(options.model, m_center.get()))
+    : m_options(options), m_center(std::make_unique<CCommCenter>()), m_meter(CreateMeter(options.model, m_center.get()))
 {
 }
 

@@ -33,9 +33,6 @@ QString linkUsage();
 // are missing, contradict each other or hold a bad value.
 bool takeLinkOptions(QStringList& args, LinkOptions& options, QString& error);
 
-// The meter object of a model.
-std::unique_ptr<CMeter> createMeter(ModelCode model, CCommCenter* center);
-
 class MeterSession {
 public:
     explicit MeterSession(const LinkOptions& options);

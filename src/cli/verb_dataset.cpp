@@ -10,6 +10,7 @@
 #include "link/comm_center.h"
 #include "meter/live_data_text.h"
 #include "meter/meter.h"
+#include "meter/meter_models.h"
 #include "params/param_file.h"
 
 #include <QFileInfo>
@@ -67,7 +68,7 @@ int openDataSet(QStringList& args, int positional, Opened& opened, QStringList& 
         return operationFailed(QStringLiteral("no data-set folder '%1'").arg(folder));
     values = args.mid(1);
     opened.center = std::make_unique<CCommCenter>();
-    opened.meter = createMeter(model, opened.center.get());
+    opened.meter = CreateMeter(model, opened.center.get());
     opened.kind = DetectDataSetKind(folder);
     opened.meter->setDataSetKind(int32_t(opened.kind));
     opened.records = opened.meter->OpenDataSet(folder);

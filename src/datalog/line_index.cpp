@@ -77,8 +77,11 @@ CLineIndex::Result CLineIndex::refresh(QFile& file, const QString& path, Entry*&
         const bool same = e.device == id.device && e.inode == id.inode;
         if (!same || id.size < e.size) {
             fresh = true;
-        } else if (id.size != e.size || id.mtimeNs != e.mtimeNs) {
-            // Grown or touched: the last newline seen must still be where it was.
+        } else if (id.size == e.size) {
+            // Same size, touched: rewritten or not, nothing tells which lines moved.
+            fresh = id.mtimeNs != e.mtimeNs;
+        } else {
+            // Grown: appended to, as long as the last newline seen is where it was.
             if (e.lastLineStart > 0) {
                 char c = 0;
                 if (!file.seek(e.lastLineStart - 1) || file.read(&c, 1) != 1 || c != '\n')

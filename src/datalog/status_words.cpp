@@ -2,27 +2,30 @@
 
 #include "params/live_data.h"
 
-namespace {
-int32_t bit(int32_t word, int n) { return int32_t((uint32_t(word) >> n) & 1u); }
-}
-
 void ConvertThreeWordStatus(int32_t w1, int32_t w2, int32_t w3, LiveData& live)
 {
+    using namespace status3640;
     for (int p = 0; p < LiveData::kPaths; ++p) {
-        int32_t s = bit(w1, p) << 1 | bit(w1, p + 10) << 2 | bit(w1, p + 20) << 3 | bit(w3, p + 12) << 4;
+        int32_t s = (bit(w1, p + PathFailBit) ? status2930::PathFail : 0) |
+                    (bit(w1, p + PathOutOfWaterBit) ? status2930::PathOutOfWater : 0) |
+                    (bit(w1, p + PathVelocityErrorBit) ? status2930::PathVelocityError : 0) |
+                    (bit(w3, p + ZeroCrossingBit) ? status2930::PathZeroCrossing : 0);
         if (s != 0)
             s |= status2930::PathActive;
         live.PathStatus[p] = s;
     }
     for (int s = 0; s < LiveData::kSections; ++s)
         live.SectionStatus[s] = 0;
-    for (int s = 0; s < 4; ++s) {
-        const int32_t method = int32_t((uint32_t(w2) >> (16 + 3 * s)) & 7u);
-        live.SectionStatus[s] = bit(w2, s) | bit(w2, s + 4) << 1 | bit(w2, s + 8) << 2 | bit(w2, s + 12) << 3
-                                | bit(w2, s + 28) << 4 | method << status2930::SectionMethodShift;
+    for (int s = 0; s < SectionCount; ++s) {
+        live.SectionStatus[s] = (bit(w2, s + SectionValidBit) ? status2930::SectionInUse : 0) |
+                                (bit(w2, s + SectionFailedBit) ? status2930::SectionFailed : 0) |
+                                (bit(w2, s + SectionSubstitutionBit) ? status2930::SectionSubstitution : 0) |
+                                (bit(w2, s + SectionLearnBit) ? status2930::SectionLearn : 0) |
+                                (bit(w2, s + SectionFullBit) ? status2930::SectionFull : 0) |
+                                threeBits(w2, sectionMethodBit(s)) << status2930::SectionMethodShift;
     }
     for (int c = 0; c < LiveData::kLevels; ++c)
-        live.LevelStatus[c] = c < 4 ? int32_t((uint32_t(w3) >> (3 * c)) & 7u) : 0;
+        live.LevelStatus[c] = c < LevelCount ? threeBits(w3, levelStatusBit(c)) : 0;
 }
 
 QString LevelStatusName(int code)

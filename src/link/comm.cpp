@@ -47,21 +47,20 @@ void CComm::dropBackend()
     if (!m_backend)
         return;
     m_backend->close();
-    if (m_waitDepth > 0)
-        m_retired.push_back(std::move(m_backend));   // still on the stack of a wait
     m_backend.reset();
 }
 
-void CComm::releaseRetired()
+void CComm::Retire()
 {
-    if (m_waitDepth == 0)
-        m_retired.clear();
+    if (m_leases == 0)
+        CloseLink();
+    else
+        m_closing = true;   // the last lease closes it, with the object
 }
 
 bool CComm::OpenLink(int32_t kind)
 {
     dropBackend();
-    releaseRetired();
     m_peerClosed = false;
     m_dialFailed = false;
     m_connected = false;
@@ -80,66 +79,62 @@ bool CComm::OpenLink(int32_t kind)
     if (!m_backend)
         return false;
 
-    {
-        Hold scope(*this);
-        switch (kind) {
-        case LinkRs232:
-        case LinkRs485:
-            if (m_backend && m_backend->open()) {
-                const int32_t port = m_backend ? m_backend->reportedPort() : 0;
-                if (port != 0) {
-                    m_comPort = port;
-                    m_connected = true;
-                    m_linkState = LinkOpenSerial;
-                }
-            }
-            break;
-        case LinkTcpIp:
-            if (m_backend && m_backend->open()) {
+    switch (kind) {
+    case LinkRs232:
+    case LinkRs485:
+        if (m_backend->open()) {
+            const int32_t port = m_backend->reportedPort();
+            if (port != 0) {
+                m_comPort = port;
                 m_connected = true;
-                m_isTcp = true;
-                m_linkState = LinkOpenNetwork;
+                m_linkState = LinkOpenSerial;
             }
-            break;
-        case LinkModem:
-            if (m_backend && m_backend->open()) {
-                // The call is bounded: no answer within the bound is a failed call.
-                const int64_t deadline = TickCount() + std::max(0, m_dialTimeoutMs);
-                for (int attempt = 0; attempt < std::max(1, m_dialAttempts) && !m_connected; ++attempt) {
-                    if (attempt > 0) {
-                        // A modem wants a moment between a failed call and the next.
-                        const int64_t resume = std::min(deadline, TickCount() + kRedialPauseMs);
-                        while (m_backend && TickCount() < resume)
-                            waitStep(resume, false);
-                    }
-                    if (!m_backend || TickCount() >= deadline)
-                        break;
-                    m_dialFailed = false;
-                    if (!m_backend->dial(m_phone)) {
-                        m_dialFailed = true;    // a number that cannot be dialled
-                        break;
-                    }
-                    while (!m_connected && !m_dialFailed && m_backend && TickCount() < deadline)
-                        waitStep(deadline, false);
-                    if (!m_connected && !m_dialFailed)
-                        break;                  // the bound ended the call
-                }
-                if (!m_connected)
-                    m_dialFailed = true;
-                if (m_connected && !m_dialFailed)
-                    m_linkState = LinkOpenNetwork;
-            }
-            break;
         }
+        break;
+    case LinkTcpIp:
+        if (m_backend->open()) {
+            m_connected = true;
+            m_isTcp = true;
+            m_linkState = LinkOpenNetwork;
+        }
+        break;
+    case LinkModem:
+        if (m_backend->open()) {
+            // The call is bounded: no answer within the bound is a failed call.
+            const int64_t deadline = TickCount() + std::max(0, m_dialTimeoutMs);
+            for (int attempt = 0; attempt < std::max(1, m_dialAttempts) && !m_connected; ++attempt) {
+                if (attempt > 0) {
+                    // A modem wants a moment between a failed call and the next.
+                    const int64_t resume = std::min(deadline, TickCount() + kRedialPauseMs);
+                    while (!m_closing && TickCount() < resume)
+                        waitStep(resume, false);
+                }
+                if (m_closing || TickCount() >= deadline)
+                    break;
+                m_dialFailed = false;
+                if (!m_backend->dial(m_phone)) {
+                    m_dialFailed = true;    // a number that cannot be dialled
+                    break;
+                }
+                while (!m_connected && !m_dialFailed && !m_closing && TickCount() < deadline)
+                    waitStep(deadline, false);
+                if (!m_connected && !m_dialFailed)
+                    break;                  // the bound (or a close) ended the call
+            }
+            if (!m_connected)
+                m_dialFailed = true;
+            if (m_connected && !m_dialFailed)
+                m_linkState = LinkOpenNetwork;
+        }
+        break;
     }
-    const bool ok = m_connected && !m_dialFailed && m_backend;
+    const bool ok = m_connected && !m_dialFailed && !m_closing;
     if (!ok) {
         m_connected = false;
         m_isTcp = false;
         m_linkState = LinkClosed;
         dropBackend();
     }
-    releaseRetired();
     return ok;
 }
 
@@ -149,13 +144,12 @@ void CComm::CloseLink()
     m_isTcp = false;
     m_connected = false;
     m_linkState = LinkClosed;
-    releaseRetired();
 }
 
-void CComm::SendBytes(const void* data, uint32_t length)
+void CComm::SendBytes(const void* data, uint32_t length, uint32_t maskOffset, uint32_t maskLength)
 {
     if (m_isTcp) {
-        snd_message(data, length);
+        snd_message(data, length, maskOffset, maskLength);
         return;
     }
     ClearReceive();
@@ -176,14 +170,9 @@ void CComm::snd_message(const void* data, uint32_t length, uint32_t maskOffset, 
         result = {SendResult::Aborted, kErrorNotConnected};
 
     if (result.status == SendResult::Aborted) {
-        // The peer dropped the connection: reconnect once and send again.
-        dropBackend();
-        m_isTcp = false;
-        {
-            Hold scope(*this);
-            PumpDelay(100);
-        }
-        if (!OpenLink(LinkTcpIp))
+        // The peer dropped the connection: reconnect once and send again
+        // (not when the link is closing: the operator let go of it).
+        if (m_closing || !reconnect())
             return;
         result = m_backend->send(block);
     }
@@ -195,9 +184,30 @@ void CComm::snd_message(const void* data, uint32_t length, uint32_t maskOffset, 
         LogTraffic(data, length, maskOffset, maskLength);
 }
 
+bool CComm::reconnect()
+{
+    // The same transport opens again: this may run inside a wait of an
+    // operation that holds the transport on its stack.
+    if (!m_backend)
+        return false;
+    m_backend->close();
+    m_isTcp = false;
+    m_connected = false;
+    m_linkState = LinkClosed;
+    PumpDelay(100);
+    if (m_closing || !m_backend)
+        return false;
+    m_peerClosed = false;
+    if (!m_backend->open())
+        return false;
+    m_connected = true;
+    m_isTcp = true;
+    m_linkState = LinkOpenNetwork;
+    return true;
+}
+
 void CComm::ClearReceive()
 {
-    releaseRetired();
     // Whatever a scripted peer has due arrives now, so it is cleared too.
     pollBackend();
     m_rxWrite = 0;
@@ -235,7 +245,6 @@ uint32_t CComm::WaitForBytes(void* destination, uint32_t wanted, uint32_t timeUn
 uint32_t CComm::WaitForReply(void* destination, uint32_t wanted, uint32_t capacity, uint32_t timeUnitMs,
                              bool acceptPartial, const FrameLengthFn& frameLength)
 {
-    Hold scope(*this);
     capacity = std::max(capacity, wanted);
     // The bytes this wait is complete with: `wanted`, or what the reply
     // shows its length to be.
@@ -258,7 +267,7 @@ uint32_t CComm::WaitForReply(void* destination, uint32_t wanted, uint32_t capaci
         for (;;) {
             if (timedOut)
                 break;
-            if (TickCount() >= deadline)
+            if (TickCount() >= deadline || m_closing)
                 timedOut = true;
             waitStep(deadline, timedOut);
             if (m_rxOverflow || m_rxCount >= target())

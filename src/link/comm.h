@@ -32,14 +32,16 @@ public:
     bool OpenLink(int32_t kind);
     void CloseLink();
 
-    // Transmits a block; empties the receive buffer first.
-    void SendBytes(const void* data, uint32_t length);
+    // Transmits a block; empties the receive buffer first. The masked byte
+    // range (if any) is hidden in the traffic log.
+    void SendBytes(const void* data, uint32_t length, uint32_t maskOffset = 0, uint32_t maskLength = 0);
     // The TCP branch of SendBytes: reconnects once when the peer dropped the
     // connection. The masked byte range (if any) is hidden in the traffic log.
     void snd_message(const void* data, uint32_t length, uint32_t maskOffset = 0, uint32_t maskLength = 0);
 
     // Waits until `wanted` bytes are unread or m_linkState × timeUnitMs have
-    // passed (after a 50 ms lead-in on TCP). Complete: copies `wanted`
+    // passed (after a 50 ms lead-in on TCP), or the link is closing (which
+    // counts as timed out). Complete: copies `wanted`
     // bytes and returns `wanted`. Timed out: with acceptPartial copies what
     // arrived (at most `wanted`), empties the buffer and returns the count;
     // without, returns 0 and keeps the bytes. An overflow of the buffer
@@ -112,12 +114,24 @@ public:
     int32_t m_lastReplyStatus = 0;  // modbus::ReplyStatus
     int32_t m_lastExceptionCode = 0;
 
+    // Leases (link_lease.h): true while an operation holds this link.
+    bool leased() const { return m_leases > 0; }
+    // The comm center let go of the link while an operation held it: the
+    // waits end at once, protocols stop at their next step, and the port
+    // closes when the last lease lets go.
+    bool closing() const { return m_closing; }
+    // The comm center lets go: closes the link now when nothing holds it,
+    // else marks it closing.
+    void Retire();
+
 private:
+    friend class LinkLease;
     void store(const char* bytes, qsizetype count);
     void pollBackend();
     void waitStep(int64_t deadline, bool dispatchOnly);
     void dropBackend();
-    void releaseRetired();
+    // Opens the same transport again after the peer dropped the connection.
+    bool reconnect();
 
     std::vector<uint8_t> m_rxBuffer;
     uint32_t m_rxWrite = 0;
@@ -126,23 +140,6 @@ private:
     uint64_t m_rxDropped = 0;
     bool m_peerClosed = false;
     std::unique_ptr<LinkBackend> m_backend;
-    // Transports closed while a wait was running; freed when it ends.
-    std::vector<std::unique_ptr<LinkBackend>> m_retired;
-    int m_waitDepth = 0;
-
-public:
-    // True while one of this link's waits or held operations runs (a handler
-    // inside it must not delete the link).
-    bool busy() const { return m_waitDepth > 0; }
-    // Marks the link busy for a whole protocol operation, pauses between
-    // its waits included.
-    class Hold {
-    public:
-        explicit Hold(CComm& link) : m_link(link) { ++m_link.m_waitDepth; }
-        ~Hold() { --m_link.m_waitDepth; }
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-    private:
-        CComm& m_link;
-    };
+    int m_leases = 0;
+    bool m_closing = false;
 };

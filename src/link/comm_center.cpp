@@ -2,6 +2,9 @@
 
 #include "link/comm.h"
 #include "base/ip_address.h"
+#include "platform/host.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -9,17 +12,26 @@ bool usesSerialPort(int32_t kind) { return kind == LinkRs232 || kind == LinkRs48
 
 }  // namespace
 
-CCommCenter::~CCommCenter() = default;
-
-void CCommCenter::freeClosedLinks()
+CCommCenter::~CCommCenter()
 {
-    std::erase_if(m_closed, [](const std::shared_ptr<CComm>& link) { return !link->busy(); });
+    // An operation still holding a link ends at its next step.
+    for (LinkEntry& entry : m_entries)
+        if (entry.link)
+            entry.link->Retire();
+}
+
+int32_t LinkKindOf(const ConnectionChoice& choice)
+{
+    if (choice.protocol == LinkTcpIp)
+        return LinkTcpIp;
+    if (choice.modem)
+        return LinkModem;
+    return choice.protocol == LinkRs485 ? LinkRs485 : LinkRs232;
 }
 
 int CCommCenter::AddLink(uint32_t address, int32_t kind, int32_t portNumber, int32_t baud, int32_t parity,
                          int32_t shared, int32_t tcpPort, int32_t meterId)
 {
-    freeClosedLinks();
     LinkEntry entry;
     entry.meterId = meterId;
     entry.shared = shared == 1;
@@ -62,6 +74,11 @@ bool CCommCenter::ConnectLink(int index, int32_t kind)
     // A second meter on an RS-485 line finds the port open already.
     if (entry.shared && link.m_connected && link.m_linkState == LinkOpenSerial)
         return true;
+    // Another operation is on this link (its transport may be on the stack).
+    if (link.leased())
+        return false;
+    // Held for the open, which dispatches events: a close meanwhile waits for it.
+    const LinkLease hold = Lease(index);
     link.m_comPort = entry.portNumber;
     link.m_baud = entry.baud;
     link.m_parity = entry.parity;
@@ -70,7 +87,7 @@ bool CCommCenter::ConnectLink(int index, int32_t kind)
     link.m_ipAddress = entry.addressText;
     link.m_tcpPort = static_cast<uint32_t>(entry.tcpPort);
     link.m_retries = CComm::kDefaultRetries;
-    return link.OpenLink(kind);
+    return link.OpenLink(kind) && !link.closing();
 }
 
 void CCommCenter::SetLinkPhone(int index, const QString& phone)
@@ -84,21 +101,24 @@ void CCommCenter::CloseLinkEntry(int index)
     if (index < 0 || index >= Count())
         return;
     LinkEntry& entry = m_entries[index];
-    if (entry.link) {
+    if (std::shared_ptr<CComm> link = std::move(entry.link)) {
         // The port stays open for the other meters of a shared line.
-        if (entry.link.use_count() == 1) {
-            entry.link->CloseLink();
-            // A close from a handler inside one of the link's own operations
-            // must not free it under that operation's feet.
-            if (entry.link->busy())
-                m_closed.push_back(entry.link);
-        }
-        entry.link.reset();
+        const bool shared = std::any_of(m_entries.begin(), m_entries.end(),
+                                        [&](const LinkEntry& other) { return other.link == link; });
+        if (!shared)
+            link->Retire();
     }
     for (const LinkEntry& other : m_entries)
         if (other.link)
             return;
     m_entries.clear();
+}
+
+LinkLease CCommCenter::Lease(int index) const
+{
+    if (index < 0 || index >= Count() || !m_entries[index].link)
+        return {};
+    return LinkLease(m_entries[index].link);
 }
 
 CComm* CCommCenter::Link(int index) const

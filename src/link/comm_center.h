@@ -1,7 +1,8 @@
 #pragma once
 // The comm center: the one registry of links for the whole run. Meters hold
-// an index into it and reach their link through it; meters on one RS-485
-// port share one link.
+// an index into it and reach their link through the lease it hands out for
+// each operation; meters on one RS-485 port share one link.
+#include "link/link_lease.h"
 #include "link/link_types.h"
 
 #include <QString>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class CComm;
+struct ConnectionChoice;
 
 class CCommCenter {
 public:
@@ -24,12 +26,18 @@ public:
     int AddLink(uint32_t address, int32_t kind, int32_t portNumber, int32_t baud, int32_t parity,
                 int32_t shared, int32_t tcpPort, int32_t meterId);
     // Copies the entry's settings into its link, sets 5 retries and opens it.
-    // A shared link that is already open is not opened again.
+    // A shared link that is already open is not opened again, and a link an
+    // operation holds is not opened under it.
     bool ConnectLink(int index, int32_t kind);
     void SetLinkPhone(int index, const QString& phone);
-    // Closes the entry's link (the port itself closes when no other entry
-    // shares it). The list empties when no entry holds a link any more.
+    // Lets go of the entry's link. The port closes when no other entry shares
+    // it and no lease holds it (then when the last lease lets go). The list
+    // empties when no entry holds a link any more.
     void CloseLinkEntry(int index);
+
+    // The lease every protocol operation holds on the entry's link for its
+    // whole length (link_lease.h); empty for an unknown or closed entry.
+    LinkLease Lease(int index) const;
 
     // The entry's link, or null for an unknown or closed entry.
     CComm* Link(int index) const;
@@ -43,9 +51,9 @@ public:
     QString m_devicePath;
 
 private:
-    void freeClosedLinks();
-
     std::vector<LinkEntry> m_entries;
-    // Links closed while busy; freed once idle, at the next AddLink.
-    std::vector<std::shared_ptr<CComm>> m_closed;
 };
+
+// The link kind of a connection dialog's answer. TCP/IP wins over the modem
+// choice: the dialog takes no phone number for a TCP/IP connection.
+int32_t LinkKindOf(const ConnectionChoice& choice);

@@ -6,6 +6,7 @@
 #include "link/phone_dialog.h"
 #include "base/ip_address.h"
 #include "link/serial_settings_dialog.h"
+#include "params/records.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -20,8 +21,8 @@
 #include <algorithm>
 
 namespace {
-constexpr int kModel2930 = 2;
-constexpr int kModel2930Plus = 3;
+constexpr int32_t kModel2930 = static_cast<int32_t>(ModelCode::M2930);
+constexpr int32_t kModel2930Plus = static_cast<int32_t>(ModelCode::M2930Plus);
 
 QRadioButton* radio(const QString& text, const QString& name, QWidget* parent)
 {

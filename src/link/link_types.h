@@ -35,7 +35,8 @@ struct LinkEntry {
     uint32_t address = 0;           // IPv4, most significant byte first
     QString addressText;            // "%d.%d.%d.%d"
     int32_t tcpPort = 0;
-    // Entries of one RS-485 port hold the same link; it closes with the last.
+    // Entries of one RS-485 port hold the same link; it closes with the last
+    // of them (or, while an operation holds it, with that operation's lease).
     std::shared_ptr<CComm> link;
 };
 

@@ -46,7 +46,7 @@ CPathVars::CPathVars(CMeter& meter, const QString& fileTitle, bool log, QWidget*
     setStatusLine(m_loop.log().statusText());
 
     meter.setPlayback(false);
-    showSections(meter.modelCode() == 2 || meter.modelCode() == 3);
+    showSections(meter.isModel(ModelCode::M2930) || meter.isModel(ModelCode::M2930Plus));
     selectSection(0);
     useMonitorControls();
     pausedChanged(false);

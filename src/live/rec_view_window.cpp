@@ -32,7 +32,7 @@ CRecView::CRecView(CMeter& meter, const QString& folder, DataSetKind kind, const
     m_slider->setRange(1, m_count);
 
     useRecordControls();
-    showSections(meter.modelCode() == 2 || meter.modelCode() == 3);
+    showSections(meter.isModel(ModelCode::M2930) || meter.isModel(ModelCode::M2930Plus));
     m_first->setEnabled(false);
     m_prev->setEnabled(false);
     selectSection(0);

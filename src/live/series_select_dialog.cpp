@@ -182,9 +182,9 @@ void CSeriesSelect::browse()
 {
     FileChoice request;
     request.title = QStringLiteral("Open");
-    if (m_meter.modelCode() == 1)
+    if (m_meter.isModel(ModelCode::M3640))
         request.filter = QStringLiteral("Legacy Datalog Files (*.)|*.|CSV Datafiles (*.csv)|*.csv||");
-    else if (m_meter.modelCode() >= 2)
+    else if (m_meter.isModel(ModelCode::M2930) || m_meter.isModel(ModelCode::M2930Plus))
         request.filter = QStringLiteral(
             "Legacy Datalog Files (*.)|*.|CSV Datafiles (*.csv)|*.csv|Binary Datalog Files (*.bin)|*.bin||");
     request.initialPath = m_root;

@@ -108,8 +108,7 @@ Frame buildFrame(int command, const FrameFields& fields)
     const auto row = commandRow(command);
     if (!row)
         return frame;
-    frame[0] = 0x61;
-    frame[1] = frame[2] = frame[3] = 0x01;
+    std::copy(kFrameHeader.begin(), kFrameHeader.end(), frame.begin());
     frame[kOffReadFlag] = row->read ? 1 : 0;
     frame[kOffWriteFlag] = row->write ? 1 : 0;
     frame[kOffItemCode] = static_cast<uint8_t>(row->itemCode & 0xFF);
@@ -122,7 +121,7 @@ Frame buildFrame(int command, const FrameFields& fields)
 
 std::optional<Request> decodeFrame(std::span<const uint8_t> frame)
 {
-    if (frame.size() != kFrameBytes || frame[0] != 0x61 || frame[1] != 1 || frame[2] != 1 || frame[3] != 1)
+    if (frame.size() != kFrameBytes || !headerMatches(frame))
         return std::nullopt;
     if (!checksumValid(frame))
         return std::nullopt;
@@ -187,13 +186,19 @@ std::optional<Request> decodeFrame(std::span<const uint8_t> frame)
     return r;
 }
 
+bool headerMatches(std::span<const uint8_t> bytes)
+{
+    const std::size_t n = std::min<std::size_t>(bytes.size(), kHeaderBytes);
+    return std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), kFrameHeader.begin());
+}
+
 std::vector<SubBlock> subBlockPlan(int words)
 {
     std::vector<SubBlock> plan;
     int remaining = std::max(words, 0);
     for (int k = 0; remaining > 0; ++k) {
         const int chunk = std::min(remaining, kMaxSubBlockWords);
-        plan.push_back({k, chunk, kFrameBytes + 4 * chunk + 2});
+        plan.push_back({k, chunk, std::max(words, 0) - remaining, kFrameBytes + 4 * chunk + kSubBlockTrailerBytes});
         remaining -= chunk;
     }
     return plan;
@@ -289,7 +294,7 @@ bool CBlockProtocol::waitEcho(CComm& link, const Frame& sent, int timeUnitMs)
 
 bool CBlockProtocol::Attention(CComm& link)
 {
-    for (int attempt = 0; attempt < kAttentionAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kAttentionAttempts && !link.closing(); ++attempt) {
         const Frame f = prepare(block::Attention);
         SendSpaced(link, f);
         if (waitEcho(link, f, 2000)) {
@@ -400,7 +405,7 @@ bool CBlockProtocol::ReadLogBlock(CComm& link, int log, int blockIndex, int word
     const auto dataBytes = static_cast<uint32_t>(4 * words);
     const uint32_t wanted = block::kFrameBytes + dataBytes;
     std::vector<uint8_t> reply(wanted);
-    for (int attempt = 1; attempt <= kLogBlockAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= kLogBlockAttempts && !link.closing(); ++attempt) {
         FrameFields fields;
         fields.selector = static_cast<uint8_t>(log);
         fields.extra = static_cast<uint8_t>(blockIndex);
@@ -445,36 +450,40 @@ bool CBlockProtocol::ReadLogBlocks(CComm& link, int log, int blockIndex, int wor
         return false;
     PumpDelay(100);
 
-    int remaining = words;
-    int k = 0;
+    const std::vector<block::SubBlock> plan = block::subBlockPlan(words);
+    std::vector<uint8_t> reply(static_cast<std::size_t>(plan.front().expectedBytes));
+    std::size_t next = 0;
     int retries = 0;
-    std::size_t offset = 0;
-    std::vector<uint8_t> reply(block::kFrameBytes + 4 * block::kMaxSubBlockWords + 2);
-    while (remaining > 0 && retries < kSubBlockRetries && !m_cancel) {
-        const int chunk = std::min(remaining, block::kMaxSubBlockWords);
-        FrameFields sub;
-        sub.subIndex = static_cast<uint8_t>(k);
-        sub.subWords = static_cast<uint16_t>(chunk);
-        const Frame f = prepare(block::LogBlock, sub);
+    while (next < plan.size() && retries < kSubBlockRetries && !m_cancel && !link.closing()) {
+        const block::SubBlock& sub = plan[next];
+        FrameFields subFields;
+        subFields.subIndex = static_cast<uint8_t>(sub.index);
+        subFields.subWords = static_cast<uint16_t>(sub.words);
+        const Frame f = prepare(block::LogBlock, subFields);
         PumpDelay(50);
+        if (link.closing())
+            break;
         link.SendBytes(f.data(), block::kFrameBytes);
         if (retries == 0)
-            status(QString::asprintf("Retrieving Block %d:%d", blockIndex + 1, k));
+            status(QString::asprintf("Retrieving Block %d:%d", blockIndex + 1, sub.index));
         else
-            status(QString::asprintf("Retrieving Block %d:%d Retry %d", blockIndex + 1, k, retries));
-        const auto wanted = static_cast<uint32_t>(block::kFrameBytes + 4 * chunk + 2);
-        const uint32_t got = link.WaitForBytes(reply.data(), wanted, static_cast<uint32_t>(4 * chunk + 32), false);
+            status(QString::asprintf("Retrieving Block %d:%d Retry %d", blockIndex + 1, sub.index, retries));
+        const auto wanted = static_cast<uint32_t>(sub.expectedBytes);
+        const uint32_t got = link.WaitForBytes(reply.data(), wanted, static_cast<uint32_t>(4 * sub.words + 32), false);
         if (got == wanted && reply[block::kOffChecksum] == f[block::kOffChecksum]) {
-            std::copy_n(reply.begin() + block::kFrameBytes, 4 * chunk, destination.begin() + offset);
-            offset += 4 * static_cast<std::size_t>(chunk);
-            remaining -= chunk;
-            ++k;
+            std::copy_n(reply.begin() + block::kFrameBytes, 4 * sub.words,
+                        destination.begin() + 4 * static_cast<std::ptrdiff_t>(sub.offsetWords));
+            ++next;
             retries = 0;
         } else {
             ++retries;
         }
     }
-    return retries < kSubBlockRetries;
+    // A cancelled run answers true on purpose: the download dialog tells a
+    // cancel from a failure by its own cancel flag and reports the operator's
+    // choice, not "Communication lost"; it does not store the partial block.
+    // A link closed under the run is a failure, unless every word arrived.
+    return retries < kSubBlockRetries && (next == plan.size() || !link.closing());
 }
 
 bool CBlockProtocol::SendRunCommand(CComm& link)

@@ -66,6 +66,13 @@ inline constexpr uint8_t kLetterRun = 'r';
 inline constexpr uint8_t kLetterRead = 'c';
 inline constexpr uint8_t kLetterItem = 'a';
 
+// Bytes 0-3 of every frame, in both directions.
+inline constexpr uint8_t kFrameMark = 0x61;      // byte 0
+inline constexpr uint8_t kHeaderFill = 0x01;     // bytes 1-3
+inline constexpr int kHeaderBytes = 4;
+inline constexpr int kOffHeaderFill = 1;
+inline constexpr std::array<uint8_t, kHeaderBytes> kFrameHeader{kFrameMark, kHeaderFill, kHeaderFill, kHeaderFill};
+
 // Frame byte offsets.
 inline constexpr int kOffReadFlag = 4;
 inline constexpr int kOffWriteFlag = 5;
@@ -126,11 +133,17 @@ struct Request {
 // command is not one of the table's.
 std::optional<Request> decodeFrame(std::span<const uint8_t> frame);
 
+// Whether the first bytes of `bytes` (as many as there are, up to four) are
+// those of a frame.
+bool headerMatches(std::span<const uint8_t> bytes);
+
 // Log block runs: sub-blocks of at most 256 words.
 inline constexpr int kMaxSubBlockWords = 256;
+inline constexpr int kSubBlockTrailerBytes = 2;   // after the data; not examined
 struct SubBlock {
     int index = 0;            // byte 13
     int words = 0;            // bytes 10-11
+    int offsetWords = 0;      // where its words go in the block
     int expectedBytes = 0;    // echo + data + two trailing bytes
 };
 std::vector<SubBlock> subBlockPlan(int words);
@@ -143,8 +156,10 @@ float getFloat(const uint8_t* in);
 
 } // namespace block
 
-// The protocol state of one meter object and the exchanges on its link.
-// Every wait dispatches events, so CancelTransfer may run inside ReadLogBlocks.
+// The protocol state of one meter object and the exchanges on its link,
+// which the caller holds by its lease for the whole exchange. Every wait
+// dispatches events, so CancelTransfer may run inside ReadLogBlocks; a link
+// that is closing ends the exchange at its next step.
 class CBlockProtocol {
 public:
     static constexpr int kAttentionAttempts = 10;

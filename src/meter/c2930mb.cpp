@@ -1,8 +1,10 @@
 #include "meter/c2930mb.h"
 
 #include "base/file_utils.h"
+#include "datalog/status_words.h"
 #include "link/comm.h"
 #include "link/comm_center.h"
+#include "meter/live_simulation.h"
 #include "meter/register_protocol.h"
 #include "params/binary_param_file.h"
 #include "params/param_printout.h"
@@ -10,8 +12,6 @@
 #include "platform/host.h"
 #include "platform/pump.h"
 
-#include <QDateTime>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -19,60 +19,47 @@
 
 namespace {
 
-// Where each record group sits in the holding-register image (value index;
-// register = 2 × value + 1) and how its "all records" form is split into
-// requests (0: the group is only moved one record at a time).
-struct GroupMap {
+namespace map = map2930;
+
+// The failure messages of each record group.
+struct GroupTexts {
     RecordKind kind;
-    int firstValue;
-    int allBlocks;
     const char* readFailed;
     const char* writeFailed;
 };
 
-constexpr GroupMap kGroups[] = {
-    {RecordKind::System, 0, 0,
+constexpr GroupTexts kGroups[] = {
+    {RecordKind::System,
      "Unable to retrieve System Parameters from flowmeter\n\nCheck Connections and try again",
      "Unable to send System Parameters to the flowmeter\n\nCheck Connections and try again"},
-    {RecordKind::Section, 15, 0,
+    {RecordKind::Section,
      "Unable to retrieve parameters for Section %d\n\nCheck cable connections.",
      "Unable to set parameters for Section %d\n\nCheck cable connections."},
-    {RecordKind::Path, 195, 0,
+    {RecordKind::Path,
      "Unable to retrieve parameters for Path %d\n\nCheck cable connections.",
      "Unable to set parameters for Path %d\n\nCheck cable connections."},
-    {RecordKind::Output, 285, 2,
+    {RecordKind::Output,
      "Unable to get parameters for Analog Output Channel %d\n\nCheck cable connections.",
      "Unable to set parameters for Analog Output Channel %d\n\nCheck cable connections."},
-    {RecordKind::Level, 349, 1,
+    {RecordKind::Level,
      "Unable to retrieve parameters for Level Channel %d\n\nCheck cable connections.",
      "Unable to set parameters for Level Channel %d\n\nCheck cable connections."},
-    {RecordKind::Relay, 389, 2,
+    {RecordKind::Relay,
      "Unable to retrieve parameters for Relay %d\n\nCheck cable connections.",
      "Unable to set parameters for Relay %d\n\nCheck cable connections."},
 };
 
-const GroupMap& groupOf(RecordKind kind)
+const GroupTexts& textsOf(RecordKind kind)
 {
-    for (const GroupMap& g : kGroups)
+    for (const GroupTexts& g : kGroups)
         if (g.kind == kind)
             return g;
     return kGroups[0];
 }
 
-// MeterInfo words that live in the image, by value index.
-constexpr int kValHostId = 13;
-constexpr int kValSlaveId = 14;
-constexpr int kValClock = 469;
-constexpr int kValIpAddress = 471;
-constexpr int kValSubnetMask = 472;
-constexpr int kValGateway = 473;
-constexpr int kValPulseBurst = 474;
-
 // One request carries at most this many 32-bit values.
 constexpr int kMaxReadValues = modbus::kMaxReadRegisters / 2;
 constexpr int kMaxWriteValues = modbus::kMaxWriteRegisters / 2;
-
-constexpr int kInputRegisters = 320;
 
 QString numbered(const char* text, int number)
 {
@@ -83,27 +70,6 @@ int clockCodeOf(float sysClock) { return sysClock == 10.0f ? 0 : sysClock == 5.0
 int outputCodeOf(float scale) { return scale == 1.0f ? 0 : scale == 0.5f ? 1 : 2; }
 float sysClockOf(int code) { return code == 0 ? 10.0f : code == 1 ? 5.0f : 2.0f; }
 float outputScaleOf(int code) { return code == 0 ? 1.0f : code == 1 ? 0.5f : 0.25f; }
-
-// A bell-shaped scatter: c plus six differences of random integers below
-// 100·w, over 100.
-double jitter(double centre, double width)
-{
-    const int bound = std::max(1, static_cast<int>(100.0 * width));
-    auto* rng = QRandomGenerator::global();
-    int sum = 0;
-    for (int i = 0; i < 6; ++i)
-        sum += rng->bounded(bound) - rng->bounded(bound);
-    return centre + sum / 100.0;
-}
-
-int scatter(int bound)
-{
-    auto* rng = QRandomGenerator::global();
-    int sum = 0;
-    for (int i = 0; i < 6; ++i)
-        sum += rng->bounded(bound) - rng->bounded(bound);
-    return sum;
-}
 
 }  // namespace
 
@@ -123,26 +89,22 @@ C2930MB::~C2930MB()
         C2930MB::Disconnect();
 }
 
-int C2930MB::recordRegister(RecordKind kind, int index)
-{
-    const GroupMap& g = groupOf(kind);
-    return 2 * (g.firstValue + index * recordWords(kind)) + 1;
-}
-
 void C2930MB::EncodeClock(const ClockRecord& c, uint32_t words[2])
 {
-    words[0] = (uint32_t(c.day) & 0x1F) << 24 | (uint32_t(c.month) & 0x0F) << 16 | (uint32_t(c.year) & 0xFFF);
-    words[1] = (uint32_t(c.seconds) & 0x3F) << 24 | (uint32_t(c.minutes) & 0x3F) << 16 | (uint32_t(c.hours) & 0x1F) << 8;
+    const map::ClockValues v = map::packClock({c.day, c.month, c.year, c.hours, c.minutes, c.seconds});
+    words[0] = v.date;
+    words[1] = v.time;
 }
 
 void C2930MB::DecodeClock(const uint32_t words[2], ClockRecord& c)
 {
-    c.day = int32_t((words[0] >> 24) & 0x1F);
-    c.month = int32_t((words[0] >> 16) & 0x0F);
-    c.year = int32_t(words[0] & 0xFFF);
-    c.seconds = int32_t((words[1] >> 24) & 0x3F);
-    c.minutes = int32_t((words[1] >> 16) & 0x3F);
-    c.hours = int32_t((words[1] >> 8) & 0x1F);
+    const map::ClockFields f = map::unpackClock({words[0], words[1]});
+    c.day = f.day;
+    c.month = f.month;
+    c.year = f.year;
+    c.seconds = f.seconds;
+    c.minutes = f.minutes;
+    c.hours = f.hours;
 }
 
 void C2930MB::ApplyDefaults()
@@ -153,11 +115,11 @@ void C2930MB::ApplyDefaults()
 
 // ---- requests -------------------------------------------------------------
 
-CComm* C2930MB::link() const
+LinkLease C2930MB::lease() const
 {
     if (!m_connected || !m_commCenter)
-        return nullptr;
-    return m_commCenter->Link(m_linkIndex);
+        return {};
+    return m_commCenter->Lease(m_linkIndex);
 }
 
 void C2930MB::showBadAddress(int32_t address)
@@ -166,16 +128,14 @@ void C2930MB::showBadAddress(int32_t address)
                        .arg(address).arg(kMinAddress).arg(kMaxAddress));
 }
 
-CComm* C2930MB::requestLink()
+LinkLease C2930MB::requestLease()
 {
-    CComm* l = link();
-    if (!l)
-        return nullptr;
-    if (!validAddress(m_meterAddress)) {
+    LinkLease held = lease();
+    if (held && !validAddress(m_meterAddress)) {
         showBadAddress(m_meterAddress);
-        return nullptr;
+        return {};
     }
-    return l;
+    return held;
 }
 
 bool C2930MB::readHolding(int count, int firstRegister, void* destination, int calls)
@@ -183,7 +143,7 @@ bool C2930MB::readHolding(int count, int firstRegister, void* destination, int c
     for (int i = 0; i < calls; ++i) {
         if (onLink([&](CComm& l) { return ReadHoldingValues(l, count, m_meterAddress, destination, firstRegister); }))
             return true;
-        if (!link())
+        if (!m_connected)
             return false;
     }
     return false;
@@ -210,44 +170,7 @@ void C2930MB::status(const QString& text)
     host().setStatusText(text);
 }
 
-// ---- the register image ---------------------------------------------------
-
-std::vector<uint32_t> C2930MB::BuildImage() const
-{
-    std::vector<uint32_t> image(imageValues(), 0);
-    for (const GroupMap& g : kGroups) {
-        const int words = recordWords(g.kind);
-        for (int i = 0; i < m_params.count(g.kind); ++i)
-            m_params.get(g.kind, i, std::as_writable_bytes(std::span(&image[g.firstValue + i * words], words)));
-    }
-    const MeterInfo info = m_params.info();
-    image[kValHostId] = uint32_t(info.HostID);
-    image[kValSlaveId] = uint32_t(info.SlaveID);
-    image[kValIpAddress] = info.IPAddress;
-    image[kValSubnetMask] = info.SubnetMask;
-    image[kValGateway] = info.DefaultGateway;
-    image[kValPulseBurst] = uint32_t(info.ISMode);
-    return image;
-}
-
-void C2930MB::ApplyImage(const std::vector<uint32_t>& image)
-{
-    if (image.size() < size_t(kImageValues))
-        return;
-    for (const GroupMap& g : kGroups) {
-        const int words = recordWords(g.kind);
-        for (int i = 0; i < m_params.count(g.kind); ++i)
-            m_params.put(g.kind, i, std::as_bytes(std::span(&image[g.firstValue + i * words], words)));
-    }
-    MeterInfo info = m_params.info();
-    info.HostID = int32_t(image[kValHostId]);
-    info.SlaveID = int32_t(image[kValSlaveId]);
-    info.IPAddress = image[kValIpAddress];
-    info.SubnetMask = image[kValSubnetMask];
-    info.DefaultGateway = image[kValGateway];
-    info.ISMode = int32_t(image[kValPulseBurst]);
-    m_params.setInfo(info);
-}
+// ---- MeterInfo words -----------------------------------------------------
 
 uint32_t C2930MB::infoWord(size_t wordOffset) const
 {
@@ -276,9 +199,9 @@ struct RecordRun {
     int n = 1;
 };
 
-std::optional<RecordRun> recordRun(const GroupMap& g, int count, int recSize, const void* buffer, int size, int index)
+std::optional<RecordRun> recordRun(RecordKind kind, int count, int recSize, const void* buffer, int size, int index)
 {
-    const bool all = g.allBlocks > 0 && index == count;
+    const bool all = map::wholeGroupRequests(kind) > 0 && index == count;
     if (!buffer || index < 0 || (index >= count && !all))
         return std::nullopt;
     // "All records" copies the whole group, so it needs a buffer that holds it.
@@ -291,21 +214,23 @@ std::optional<RecordRun> recordRun(const GroupMap& g, int count, int recSize, co
 
 bool C2930MB::moveRecordValues(bool write, RecordKind kind, int index, bool all, std::vector<uint32_t>& values)
 {
-    const GroupMap& g = groupOf(kind);
     const int total = int(values.size());
     bool ok = true;
     if (all) {
-        const int per = total / g.allBlocks;
-        for (int b = 0; ok && b < g.allBlocks; ++b) {
-            const int reg = 2 * (g.firstValue + b * per) + 1;
+        const int requests = map::wholeGroupRequests(kind);
+        const int per = total / requests;
+        for (int b = 0; ok && b < requests; ++b) {
+            const int reg = map::registerOf(map::firstValue(kind) + b * per);
             ok = write ? writeValues(per, reg, &values[size_t(b * per)]) : readHolding(per, reg, &values[size_t(b * per)]);
         }
     } else {
-        const int reg = recordRegister(kind, index);
+        const int reg = map::recordRegister(kind, index);
         ok = write ? writeValues(total, reg, values.data()) : readHolding(total, reg, values.data());
     }
-    if (!ok)
-        host().message(numbered(write ? g.writeFailed : g.readFailed, index + 1));
+    if (!ok) {
+        const GroupTexts& texts = textsOf(kind);
+        host().message(numbered(write ? texts.writeFailed : texts.readFailed, index + 1));
+    }
     return ok;
 }
 
@@ -314,7 +239,7 @@ bool C2930MB::getRecord(RecordKind kind, void* buffer, int size, int index, bool
     m_lastOpOk = false;
     const int recSize = recordSize(kind);
     const int words = recordWords(kind);
-    const auto run = recordRun(groupOf(kind), m_params.count(kind), recSize, buffer, size, index);
+    const auto run = recordRun(kind, m_params.count(kind), recSize, buffer, size, index);
     if (!run)
         return false;
 
@@ -344,7 +269,7 @@ bool C2930MB::setRecord(RecordKind kind, const void* buffer, int size, int index
     m_lastOpOk = false;
     const int recSize = recordSize(kind);
     const int words = recordWords(kind);
-    const auto run = recordRun(groupOf(kind), m_params.count(kind), recSize, buffer, size, index);
+    const auto run = recordRun(kind, m_params.count(kind), recSize, buffer, size, index);
     if (!run)
         return false;
 
@@ -411,7 +336,7 @@ bool C2930MB::GetFirmwareText(QString& text, bool fromMeter)
         return false;
     if (fromMeter || !m_firmwareRead) {
         float firmware = 0.0f;
-        if (!readHolding(1, kRegFirmware, &firmware, 2))
+        if (!readHolding(1, map::FirmwareRegister, &firmware, 2))
             return false;
         MeterInfo info = m_params.info();
         info.Firmware = firmware;
@@ -449,7 +374,7 @@ bool C2930MB::GetHostID(int32_t& value)
         return true;
     }
     uint32_t v = 0;
-    if (!getInfoWord(kRegHostId, offsetof(MeterInfo, HostID), v))
+    if (!getInfoWord(map::HostIdRegister, offsetof(MeterInfo, HostID), v))
         return false;
     value = int32_t(v);
     return true;
@@ -461,7 +386,7 @@ bool C2930MB::SetHostID(int32_t value)
         showBadAddress(value);
         return false;
     }
-    const bool ok = setInfoWord(kRegHostId, offsetof(MeterInfo, HostID), uint32_t(value));
+    const bool ok = setInfoWord(map::HostIdRegister, offsetof(MeterInfo, HostID), uint32_t(value));
     // A meter that did not take the new id still answers the old one.
     if (ok || !m_connected)
         m_meterAddress = value;
@@ -471,19 +396,19 @@ bool C2930MB::SetHostID(int32_t value)
 bool C2930MB::GetSlaveID(int32_t& value)
 {
     uint32_t v = 0;
-    if (!getInfoWord(kRegSlaveId, offsetof(MeterInfo, SlaveID), v))
+    if (!getInfoWord(map::SlaveIdRegister, offsetof(MeterInfo, SlaveID), v))
         return false;
     value = int32_t(v);
     return true;
 }
 
-bool C2930MB::SetSlaveID(int32_t value) { return setInfoWord(kRegSlaveId, offsetof(MeterInfo, SlaveID), uint32_t(value)); }
-bool C2930MB::GetIPAddress(uint32_t& v) { return getInfoWord(kRegIpAddress, offsetof(MeterInfo, IPAddress), v); }
-bool C2930MB::SetIPAddress(uint32_t v) { return setInfoWord(kRegIpAddress, offsetof(MeterInfo, IPAddress), v); }
-bool C2930MB::GetSubnetMask(uint32_t& v) { return getInfoWord(kRegSubnetMask, offsetof(MeterInfo, SubnetMask), v); }
-bool C2930MB::SetSubnetMask(uint32_t v) { return setInfoWord(kRegSubnetMask, offsetof(MeterInfo, SubnetMask), v); }
-bool C2930MB::GetDefaultGateway(uint32_t& v) { return getInfoWord(kRegGateway, offsetof(MeterInfo, DefaultGateway), v); }
-bool C2930MB::SetDefaultGateway(uint32_t v) { return setInfoWord(kRegGateway, offsetof(MeterInfo, DefaultGateway), v); }
+bool C2930MB::SetSlaveID(int32_t value) { return setInfoWord(map::SlaveIdRegister, offsetof(MeterInfo, SlaveID), uint32_t(value)); }
+bool C2930MB::GetIPAddress(uint32_t& v) { return getInfoWord(map::IpAddressRegister, offsetof(MeterInfo, IPAddress), v); }
+bool C2930MB::SetIPAddress(uint32_t v) { return setInfoWord(map::IpAddressRegister, offsetof(MeterInfo, IPAddress), v); }
+bool C2930MB::GetSubnetMask(uint32_t& v) { return getInfoWord(map::SubnetMaskRegister, offsetof(MeterInfo, SubnetMask), v); }
+bool C2930MB::SetSubnetMask(uint32_t v) { return setInfoWord(map::SubnetMaskRegister, offsetof(MeterInfo, SubnetMask), v); }
+bool C2930MB::GetDefaultGateway(uint32_t& v) { return getInfoWord(map::GatewayRegister, offsetof(MeterInfo, DefaultGateway), v); }
+bool C2930MB::SetDefaultGateway(uint32_t v) { return setInfoWord(map::GatewayRegister, offsetof(MeterInfo, DefaultGateway), v); }
 
 bool C2930MB::GetMeterInfo(void* buffer, int size, bool fromMeter)
 {
@@ -493,9 +418,9 @@ bool C2930MB::GetMeterInfo(void* buffer, int size, bool fromMeter)
     if (fromMeter && m_connected) {
         struct Read { int reg; size_t offset; };
         static constexpr Read kReads[] = {
-            {kRegFirmware, offsetof(MeterInfo, Firmware)},   {kRegHostId, offsetof(MeterInfo, HostID)},
-            {kRegSlaveId, offsetof(MeterInfo, SlaveID)},     {kRegIpAddress, offsetof(MeterInfo, IPAddress)},
-            {kRegSubnetMask, offsetof(MeterInfo, SubnetMask)}, {kRegGateway, offsetof(MeterInfo, DefaultGateway)},
+            {map::FirmwareRegister, offsetof(MeterInfo, Firmware)},   {map::HostIdRegister, offsetof(MeterInfo, HostID)},
+            {map::SlaveIdRegister, offsetof(MeterInfo, SlaveID)},     {map::IpAddressRegister, offsetof(MeterInfo, IPAddress)},
+            {map::SubnetMaskRegister, offsetof(MeterInfo, SubnetMask)}, {map::GatewayRegister, offsetof(MeterInfo, DefaultGateway)},
         };
         MeterInfo info = m_params.info();
         for (const Read& r : kReads) {
@@ -531,9 +456,9 @@ bool C2930MB::SetMeterInfo(const void* buffer, int size, bool toMeter)
     if (send) {
         struct Write { int reg; uint32_t value; };
         const Write writes[] = {
-            {kRegSlaveId, uint32_t(info.SlaveID)}, {kRegIpAddress, info.IPAddress},
-            {kRegSubnetMask, info.SubnetMask},     {kRegGateway, info.DefaultGateway},
-            {kRegHostId, uint32_t(info.HostID)},
+            {map::SlaveIdRegister, uint32_t(info.SlaveID)}, {map::IpAddressRegister, info.IPAddress},
+            {map::SubnetMaskRegister, info.SubnetMask},     {map::GatewayRegister, info.DefaultGateway},
+            {map::HostIdRegister, uint32_t(info.HostID)},
         };
         for (const Write& w : writes) {
             if (!writeValues(1, w.reg, &w.value)) {
@@ -557,10 +482,10 @@ bool C2930MB::moveBlock(bool write, int firstRegister, void* buffer, int size)
     return write ? writeValues(count, firstRegister, buffer) : readHolding(count, firstRegister, buffer);
 }
 
-bool C2930MB::WriteIdBlock(const void* b, int size) { return moveBlock(true, kRegHostId, const_cast<void*>(b), size); }
-bool C2930MB::ReadIdBlock(void* b, int size) { return moveBlock(false, kRegHostId, b, size); }
-bool C2930MB::WriteEthernetBlock(const void* b, int size) { return moveBlock(true, kRegIpAddress, const_cast<void*>(b), size); }
-bool C2930MB::ReadEthernetBlock(void* b, int size) { return moveBlock(false, kRegIpAddress, b, size); }
+bool C2930MB::WriteIdBlock(const void* b, int size) { return moveBlock(true, map::HostIdRegister, const_cast<void*>(b), size); }
+bool C2930MB::ReadIdBlock(void* b, int size) { return moveBlock(false, map::HostIdRegister, b, size); }
+bool C2930MB::WriteEthernetBlock(const void* b, int size) { return moveBlock(true, map::IpAddressRegister, const_cast<void*>(b), size); }
+bool C2930MB::ReadEthernetBlock(void* b, int size) { return moveBlock(false, map::IpAddressRegister, b, size); }
 
 // ---- full transfers -------------------------------------------------------------
 
@@ -572,7 +497,7 @@ bool C2930MB::ReceiveAll()
         return false;
     status(QStringLiteral("Getting Firmware Version"));
     float firmware = 0.0f;
-    if (!readHolding(1, kRegFirmware, &firmware, 2)) {
+    if (!readHolding(1, map::FirmwareRegister, &firmware, 2)) {
         host().message(QStringLiteral("Unable to Get Firmware Version\nCheck connection"));
         return false;
     }
@@ -580,9 +505,9 @@ bool C2930MB::ReceiveAll()
     // Everything lands in a scratch image; the records change only when the
     // whole set has arrived.
     std::vector<uint32_t> image = BuildImage();
-    for (int v = 0; v < kImageValues; v += kReceiveBlockValues) {
-        const int n = std::min(kReceiveBlockValues, kImageValues - v);
-        const int reg = 2 * v + 1;
+    for (int v = 0; v < map::ImageValues; v += map::ReceiveBlockValues) {
+        const int n = std::min(map::ReceiveBlockValues, map::ImageValues - v);
+        const int reg = map::registerOf(v);
         status(QString::asprintf("Retrieving block at register %d", reg));
         if (!readHolding(n, reg, &image[size_t(v)])) {
             host().message(QString::asprintf("Parameter retrieval failed at register index %d", reg));
@@ -614,14 +539,31 @@ bool C2930MB::prepareSendImage(std::vector<uint32_t>& image)
 
     // The meter keeps its own clock and pulse/burst mode: send back what it holds.
     PumpDelay(100);
-    if (!readHolding(2, kRegClock, &image[kValClock], 2)) {
+    if (!readHolding(2, map::ClockRegister, &image[map::Clock], 2)) {
         host().message(QStringLiteral("Unable to get current RTC setting from flowmeter"));
         return false;
     }
     PumpDelay(100);
-    if (!readHolding(1, kRegPulseBurst, &image[kValPulseBurst], 2)) {
+    if (!readHolding(1, map::PulseBurstRegister, &image[map::PulseBurst], 2)) {
         host().message(QStringLiteral("Unable to get current Pulse/Burst setting from flowmeter"));
         return false;
+    }
+    return true;
+}
+
+bool C2930MB::sendBlocks(const std::vector<uint32_t>& image, bool blockWrite)
+{
+    const int total = int(image.size());
+    for (int v = 0; v < total; v += map::SendBlockValues) {
+        const int n = std::min(map::SendBlockValues, total - v);
+        const int reg = map::registerOf(v);
+        status(QString::asprintf("Sending block at register %d", reg));
+        PumpDelay(100);
+        const bool ok = blockWrite ? writeBlockValues(n, reg, &image[size_t(v)]) : writeValues(n, reg, &image[size_t(v)]);
+        if (!ok) {
+            host().message(QString::asprintf("Parameter transmission failed at register index %d", reg));
+            return false;
+        }
     }
     return true;
 }
@@ -629,17 +571,8 @@ bool C2930MB::prepareSendImage(std::vector<uint32_t>& image)
 bool C2930MB::sendImage(std::vector<uint32_t>& image)
 {
     PumpDelay(100);
-    const int total = int(image.size());
-    for (int v = 0; v < total; v += kSendBlockValues) {
-        const int n = std::min(kSendBlockValues, total - v);
-        const int reg = 2 * v + 1;
-        status(QString::asprintf("Sending block at register %d", reg));
-        PumpDelay(100);
-        if (!writeValues(n, reg, &image[size_t(v)])) {
-            host().message(QString::asprintf("Parameter transmission failed at register index %d", reg));
-            return false;
-        }
-    }
+    if (!sendBlocks(image, false))
+        return false;
     status(QStringLiteral("Ready..."));
     return true;
 }
@@ -656,13 +589,13 @@ bool C2930MB::SetSectionVolume(int section, float value)
 {
     if (!m_connected || !sectionInRange(section))
         return false;
-    return writeValues(1, 55 + 72 * section, &value);
+    return writeValues(1, map::registerOf(map::fieldValue(RecordKind::Section, section, offsetof(SectionParams, SectionVolume))), &value);
 }
 
 float C2930MB::ReadInputValue(int index)
 {
-    const int reg = 2 * index + 11;
-    if (!m_connected || index < 0 || reg + 1 > kInputRegisters)
+    const int reg = map::input::readInputValueRegister(index);
+    if (!m_connected || index < 0 || reg + 1 > map::input::Registers)
         return 0.0f;
     float value = 0.0f;
     return readInput(1, reg, &value) ? value : 0.0f;
@@ -673,7 +606,7 @@ bool C2930MB::GetClock(void* buffer, int size)
     if (!buffer || size != int(sizeof(ClockRecord)) || !m_connected)
         return false;
     uint32_t words[2] = {0, 0};
-    if (!readHolding(2, kRegClock, words))
+    if (!readHolding(2, map::ClockRegister, words))
         return false;
     ClockRecord clock;
     std::memcpy(&clock, buffer, sizeof clock);
@@ -690,14 +623,14 @@ bool C2930MB::SetClock(const void* buffer, int size)
     std::memcpy(&clock, buffer, sizeof clock);
     uint32_t words[2];
     EncodeClock(clock, words);
-    return writeValues(2, kRegClock, words);
+    return writeValues(2, map::ClockRegister, words);
 }
 
 // ---- connecting ---------------------------------------------------------------------
 
 void C2930MB::linkSettings(const ConnectionChoice&, int32_t& baud, int32_t& parity)
 {
-    baud = 9600;
+    baud = meterModel(ModelCode::M2930).serialBaud;
     parity = 0;
 }
 
@@ -723,17 +656,14 @@ bool C2930MB::Connect()
         showBadAddress(choice.meterId);
         return false;
     }
-    const int32_t kind = choice.protocol == LinkTcpIp ? LinkTcpIp
-                         : choice.modem               ? LinkModem
-                         : choice.protocol == LinkRs485 ? LinkRs485
-                                                        : LinkRs232;
+    const int32_t kind = LinkKindOf(choice);
     m_meterAddress = choice.meterId;
     MeterInfo info = m_params.info();
     info.HostID = choice.meterId;
     m_params.setInfo(info);
     m_commCenter->m_logTraffic = m_params.linkLogFlag();
 
-    int32_t baud = 9600, parity = 0;
+    int32_t baud = meterModel(ModelCode::M2930).serialBaud, parity = 0;
     linkSettings(choice, baud, parity);
     const int index = m_commCenter->AddLink(choice.ipAddress, kind, choice.portNumber, baud, parity,
                                             kind == LinkRs485 ? 1 : 0, choice.serverPort, m_meterAddress);
@@ -761,10 +691,10 @@ bool C2930MB::Connect()
         while (!verified && !gaveUp) {
             float firmware = 0.0f;
             PumpDelay(10);
-            bool ok = readHolding(1, kRegFirmware, &firmware);
+            bool ok = readHolding(1, map::FirmwareRegister, &firmware);
             if (!ok) {
                 PumpDelay(150);
-                ok = readHolding(1, kRegFirmware, &firmware);
+                ok = readHolding(1, map::FirmwareRegister, &firmware);
             }
             if (ok) {
                 MeterInfo mi = m_params.info();
@@ -798,7 +728,6 @@ bool C2930MB::Connect()
 
 void C2930MB::closeLinkEntry()
 {
-    m_disconnectPending = false;
     if (m_commCenter)
         m_commCenter->CloseLinkEntry(m_linkIndex);
 }
@@ -808,10 +737,9 @@ void C2930MB::Disconnect()
     if (!m_connected)
         return;
     m_connected = false;
-    if (m_requestDepth > 0)
-        m_disconnectPending = true;  // closed when the waiting request returns
-    else
-        closeLinkEntry();
+    // A request waiting inside this call ends at its next step; its lease
+    // keeps the port until it is back.
+    closeLinkEntry();
 }
 
 // ---- parameter files --------------------------------------------------------------
@@ -866,7 +794,7 @@ bool C2930MB::Poll(bool simulate)
     status(QString::asprintf("Polling Meter %d", m_linkIndex + 1));
     m_pollOk = true;
     if (simulate) {
-        simulatePoll();
+        SimulateLive(m_live, m_params, {MaxSections, true, false}, m_lastPollTime);
         PumpDelay(300);
         return true;
     }
@@ -875,12 +803,10 @@ bool C2930MB::Poll(bool simulate)
         return false;
     }
     // A poll that fails part-way leaves the previous values whole.
-    uint32_t values[LiveData::kPolledValues];
-    struct Block { int first; int count; };
-    static constexpr Block kBlocks[] = {{0, 60}, {60, 60}, {120, 40}};
-    for (const Block& b : kBlocks) {
+    uint32_t values[map::input::Values];
+    for (const map::input::Block& b : map::input::PollBlocks) {
         PumpDelay(200);
-        if (!readInput(b.count, 2 * b.first + 1, &values[b.first])) {
+        if (!readInput(b.count, map::registerOf(b.first), &values[b.first])) {
             m_pollOk = false;
             status(QString::asprintf("Communication Error ID = %d", m_commErrorId));
             return false;
@@ -890,58 +816,12 @@ bool C2930MB::Poll(bool simulate)
     return true;
 }
 
-void C2930MB::simulatePoll()
-{
-    const int64_t now = QDateTime::currentSecsSinceEpoch();
-    int64_t elapsed = m_lastPollTime == 0 ? 0 : now - m_lastPollTime;
-    if (elapsed < 2)
-        elapsed = 0;
-    if (m_lastPollTime == 0 || elapsed > 0)
-        m_lastPollTime = now;
-
-    const float volScaling = m_params.system().VolScaling;
-    m_live.TotalFlow = 0.0f;
-    m_live.TotalVolume = 0.0f;
-    for (int s = 0; s < MaxSections; ++s) {
-        const SectionParams sect = m_params.record<SectionParams>(s);
-        if (sect.PathEnable == 0) {
-            m_live.SectionStatus[s] = 0;
-            continue;
-        }
-        if (volScaling != 0.0f)
-            m_live.SectionVolumeTotal[s] += float(double(elapsed) * m_live.SectionFlow[s] / volScaling);
-        m_live.SectionFlow[s] = float(jitter(100, 2) * sect.PipeArea);
-        m_live.SectionTemperature[s] = float(jitter(55, 1));
-        m_live.SectionLevel[s] = float(jitter(15, 1));
-        m_live.SectionStatus[s] = 1;
-        m_live.TotalFlow += m_live.SectionFlow[s];
-        m_live.TotalVolume += m_live.SectionVolumeTotal[s];
-    }
-    if (GetAllPathEnable() & 1) {
-        for (int p = 1; p <= PathCount; ++p) {
-            const int i = p - 1;
-            m_live.PathStatus[i] = 0;
-            m_live.PathVelocity[i] = float(jitter(p, 0.1));
-            m_live.PathVSound[i] = float(jitter(4800 + p, 1));
-            m_live.PathGainDb[i] = float(jitter(p + 10, 0.2));
-            m_live.PathGainPct[i] = float(jitter(p + 100, 2.5));
-            m_live.PathSnr[i] = float(jitter(p + 30, 0.1));
-            // Times in seconds; the scatter is in hundredths of a microsecond.
-            m_live.PathEnvelopeFwd[i] = float((4369.0 + scatter(400) / 100.0) * 1e-6);
-            m_live.PathEnvelopeRev[i] = float((4381.0 + scatter(400) / 100.0) * 1e-6);
-            m_live.PathTravelFwd[i] = float((4369.0 + scatter(100) / 100.0) * 1e-6);
-            m_live.PathTravelRev[i] = float((4381.0 + scatter(100) / 100.0) * 1e-6);
-            m_live.PathDeltaTime[i] = m_live.PathTravelRev[i] - m_live.PathTravelFwd[i];
-        }
-    }
-}
-
-bool C2930MB::IsSectionStatusValid(int s) { return m_live.SectionStatus[sectionSlot(s)] & 0x01; }
-bool C2930MB::IsSectionFailed(int s) { return m_live.SectionStatus[sectionSlot(s)] & 0x02; }
-bool C2930MB::IsPathSubstitution(int s) { return m_live.SectionStatus[sectionSlot(s)] & 0x04; }
-bool C2930MB::IsLearnMode(int s) { return m_live.SectionStatus[sectionSlot(s)] & 0x08; }
-bool C2930MB::IsSectionFull(int s) { return m_live.SectionStatus[sectionSlot(s)] & 0x10; }
-int C2930MB::GetIntegrationMethod(int s) { return (m_live.SectionStatus[sectionSlot(s)] >> 5) & 0x07; }
+bool C2930MB::IsSectionStatusValid(int s) { return m_live.SectionStatus[sectionSlot(s)] & status2930::SectionInUse; }
+bool C2930MB::IsSectionFailed(int s) { return m_live.SectionStatus[sectionSlot(s)] & status2930::SectionFailed; }
+bool C2930MB::IsPathSubstitution(int s) { return m_live.SectionStatus[sectionSlot(s)] & status2930::SectionSubstitution; }
+bool C2930MB::IsLearnMode(int s) { return m_live.SectionStatus[sectionSlot(s)] & status2930::SectionLearn; }
+bool C2930MB::IsSectionFull(int s) { return m_live.SectionStatus[sectionSlot(s)] & status2930::SectionFull; }
+int C2930MB::GetIntegrationMethod(int s) { return status2930::sectionMethod(m_live.SectionStatus[sectionSlot(s)]); }
 
 bool C2930MB::IsPathShown(int section, int path)
 {
@@ -952,19 +832,13 @@ bool C2930MB::IsPathShown(int section, int path)
     return m_playback && m_live.PathVelocity[path] != NoValue;
 }
 
-bool C2930MB::IsPathActive(int, int p) { return pathInRange(p) && (m_live.PathStatus[p] & 0x01); }
-bool C2930MB::IsPathFailed(int, int p) { return pathInRange(p) && (m_live.PathStatus[p] & 0x02); }
-bool C2930MB::IsPathOutOfWater(int, int p) { return pathInRange(p) && (m_live.PathStatus[p] & 0x04); }
-bool C2930MB::IsPathVelocityError(int, int p) { return pathInRange(p) && (m_live.PathStatus[p] & 0x08); }
-bool C2930MB::IsZeroCrossing(int, int p) { return pathInRange(p) && (m_live.PathStatus[p] & 0x10); }
+bool C2930MB::IsPathActive(int, int p) { return pathInRange(p) && (m_live.PathStatus[p] & status2930::PathActive); }
+bool C2930MB::IsPathFailed(int, int p) { return pathInRange(p) && (m_live.PathStatus[p] & status2930::PathFail); }
+bool C2930MB::IsPathOutOfWater(int, int p) { return pathInRange(p) && (m_live.PathStatus[p] & status2930::PathOutOfWater); }
+bool C2930MB::IsPathVelocityError(int, int p) { return pathInRange(p) && (m_live.PathStatus[p] & status2930::PathVelocityError); }
+bool C2930MB::IsZeroCrossing(int, int p) { return pathInRange(p) && (m_live.PathStatus[p] & status2930::PathZeroCrossing); }
 
-int C2930MB::GetPathStatusCode(int p)
-{
-    if (!pathInRange(p))
-        return 0;
-    const int32_t st = m_live.PathStatus[p];
-    return (st & 0x01) ? st / 2 : 0;
-}
+int C2930MB::GetPathStatusCode(int p) { return pathInRange(p) ? status2930::pathCode(m_live.PathStatus[p]) : 0; }
 
 int C2930MB::GetLevelStatus(int input) { return m_live.LevelStatus[levelSlot(input)]; }
 

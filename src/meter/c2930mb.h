@@ -3,9 +3,12 @@
 // configuration as records; the holding registers 1-950 are one image of
 // 475 values built from and copied back into those records, so a full
 // transfer is a run of consecutive register blocks and each record maps to a
-// fixed register range.
+// fixed register range (map_2930.h).
 #include "datalog/data_set_session.h"
+#include "link/link_lease.h"
+#include "meter/map_2930.h"
 #include "meter/meter.h"
+#include "meter/meter_models.h"
 #include "params/parameter_set.h"
 
 #include <QString>
@@ -20,24 +23,10 @@ public:
     explicit C2930MB(CCommCenter* commCenter);
     ~C2930MB() override;
 
-    // Register map (1-based register numbers).
-    static constexpr int kImageValues = 475;        // registers 1-950
-    static constexpr int kRegHostId = 27;
-    static constexpr int kRegSlaveId = 29;
-    static constexpr int kRegClock = 939;
-    static constexpr int kRegIpAddress = 943;
-    static constexpr int kRegSubnetMask = 945;
-    static constexpr int kRegGateway = 947;
-    static constexpr int kRegPulseBurst = 949;
-    static constexpr int kRegFirmware = 1999;
-    static constexpr int kReceiveBlockValues = 62;
-    static constexpr int kSendBlockValues = 61;
-    static constexpr int kTcpPort = 502;
+    static constexpr int kTcpPort = meterModel(ModelCode::M2930).tcpPort;
     static constexpr int kMinAddress = 1;            // 0 would be a broadcast
     static constexpr int kMaxAddress = 247;
 
-    // Register of a record's first value.
-    static int recordRegister(RecordKind kind, int index);
     // The clock registers as two values, and back into the record's words
     // 1-3 and 5-7 (the others stay as they are).
     static void EncodeClock(const ClockRecord& clock, uint32_t words[2]);
@@ -117,30 +106,25 @@ public:
     const ParameterSet& params() const { return m_params; }
     ParameterSet& params() { return m_params; }
 
-    // The whole register image (registers 1 upward) of the records, and back.
-    virtual std::vector<uint32_t> BuildImage() const;
-    virtual void ApplyImage(const std::vector<uint32_t>& image);
+    // The whole register image (registers 1 upward) of the records, with the
+    // 2930+ block on that model, and back.
+    std::vector<uint32_t> BuildImage() const { return map2930::imageOf(m_params, imageValues()); }
+    void ApplyImage(const std::vector<uint32_t>& image) { map2930::applyImage(m_params, image); }
 
 protected:
-    // The link serving this meter when connected, else null.
-    CComm* link() const;
-    // The link for a request: null (and, for a bad address, a message) when
+    // The lease on the meter's link when connected, else empty.
+    LinkLease lease() const;
+    // The same for a request: empty (and, for a bad address, a message) when
     // no request may go out.
-    CComm* requestLink();
-    // Runs one request on the link. A Disconnect that arrives while the
-    // request waits (from an event the wait dispatches) closes the link only
-    // once the request is back, so the link never goes away under it.
+    LinkLease requestLease();
+    // Runs one request on the link, holding its lease for the whole request:
+    // a Disconnect from an event inside one of its waits ends the request at
+    // its next step, and the port closes when the request is back.
     template <class Request>
     bool onLink(Request&& request)
     {
-        CComm* l = requestLink();
-        if (!l)
-            return false;
-        ++m_requestDepth;
-        const bool ok = request(*l);
-        if (--m_requestDepth == 0 && m_disconnectPending)
-            closeLinkEntry();
-        return ok;
+        const LinkLease held = requestLease();
+        return held && request(*held);
     }
     void closeLinkEntry();
     static bool validAddress(int32_t address) { return address >= kMinAddress && address <= kMaxAddress; }
@@ -158,13 +142,17 @@ protected:
     // Serial settings passed to the comm center for a connection choice.
     virtual void linkSettings(const ConnectionChoice& choice, int32_t& baud, int32_t& parity);
     // Extra words that belong to a full receive and send (the 2930+ block).
-    virtual int imageValues() const { return kImageValues; }
+    virtual int imageValues() const { return map2930::ImageValues; }
     // Fetches the registers after the 2930 image into `image` (none here).
     virtual bool receiveExtra(std::vector<uint32_t>& image);
     // Writes the prepared image; the 2930+ adds its DSP steps.
     virtual bool sendImage(std::vector<uint32_t>& image);
     // The image with the meter's clock and pulse/burst mode read back in.
     bool prepareSendImage(std::vector<uint32_t>& image);
+    // Writes the image in blocks from register 1 (function 16, or the block
+    // write 25), each after a status text and a pause; shows the message of
+    // the first block that fails.
+    bool sendBlocks(const std::vector<uint32_t>& image, bool blockWrite);
 
     // Shared body of the record gets and sets.
     bool getRecord(RecordKind kind, void* buffer, int size, int index, bool fromMeter);
@@ -179,14 +167,11 @@ protected:
     uint32_t infoWord(size_t wordOffset) const;
     void storeInfoWord(size_t wordOffset, uint32_t value);
 
-    void simulatePoll();
     // After a parameter file was read into the set.
     void fileLoaded();
 
     ParameterSet m_params{Family::F2930};
     bool m_firmwareRead = false;
     CDataSetSession m_dataSet{Family::F2930, {m_live, m_dataSetKind, m_dataSetFolder, m_filePrefix, m_recordTime, m_recordTimeFound}};
-    int m_requestDepth = 0;
-    bool m_disconnectPending = false;
     QString m_lastStatus;
 };

@@ -9,8 +9,7 @@
 #include <cstring>
 
 namespace {
-constexpr int kValPlus = C2930MB::kImageValues;      // first Plus word in the image
-constexpr int kValPermission = kValPlus + 1;
+namespace map = map2930;
 constexpr int kMaxPlusValues = modbus::kMaxWriteRegisters / 2;
 }
 
@@ -56,27 +55,9 @@ void C2930P::SetPcParityIndex(int index)
 
 int C2930P::GetPcParityIndex() { return plus().SerialParity; }
 
-std::vector<uint32_t> C2930P::BuildImage() const
-{
-    std::vector<uint32_t> image = C2930MB::BuildImage();
-    const PlusParams p = plus();
-    std::memcpy(&image[kValPlus], &p, sizeof p);
-    return image;
-}
-
-void C2930P::ApplyImage(const std::vector<uint32_t>& image)
-{
-    C2930MB::ApplyImage(image);
-    if (image.size() < size_t(kImageValuesPlus))
-        return;
-    PlusParams p;
-    std::memcpy(&p, &image[kValPlus], sizeof p);
-    setPlus(p);
-}
-
 bool C2930P::receiveExtra(std::vector<uint32_t>& image)
 {
-    if (!readHolding(kPlusValues, kRegPlus, &image[kValPlus], 2)) {
+    if (!readHolding(map::PlusValues, map::PlusRegister, &image[map::Plus], 2)) {
         host().message(QStringLiteral("Parameter retrieval failed reading Plus Block"));
         return false;
     }
@@ -88,7 +69,7 @@ bool C2930P::ReadPlusBlock(void* buffer, int size)
     const int count = size / 4;
     if (!m_connected || !buffer || count < 1 || count > kMaxPlusValues)
         return false;
-    return readHolding(count, kRegPlus, buffer, 2);
+    return readHolding(count, map::PlusRegister, buffer, 2);
 }
 
 bool C2930P::WritePlusBlock(void* buffer, int size)
@@ -100,13 +81,13 @@ bool C2930P::WritePlusBlock(void* buffer, int size)
     // word does not reach it.
     if (count > 1) {
         uint32_t permission = 0;
-        if (!readHolding(1, kRegPermission, &permission, 2)) {
+        if (!readHolding(1, map::PermissionRegister, &permission, 2)) {
             host().message(QStringLiteral("Unable to get permission"));
             return false;
         }
         std::memcpy(static_cast<char*>(buffer) + 4, &permission, 4);
     }
-    return writeValues(count, kRegPlus, buffer) || writeValues(count, kRegPlus, buffer);
+    return writeValues(count, map::PlusRegister, buffer) || writeValues(count, map::PlusRegister, buffer);
 }
 
 bool C2930P::GetPlusParams(void* buffer, int size, bool fromMeter)
@@ -148,7 +129,7 @@ bool C2930P::privileged(int32_t function)
     for (int attempt = 0; attempt < kPrivilegedAttempts; ++attempt) {
         if (onLink([&](CComm& l) { return SendPrivilegedCommand(l, function, m_meterAddress); }))
             return true;
-        if (!link())
+        if (!m_connected)
             return false;
     }
     return false;
@@ -170,21 +151,13 @@ bool C2930P::StartDsp()
 
 bool C2930P::sendImage(std::vector<uint32_t>& image)
 {
-    if (!readHolding(1, kRegPermission, &image[kValPermission], 2)) {
+    if (!readHolding(1, map::PermissionRegister, &image[map::Permission], 2)) {
         host().message(QStringLiteral("Unable to retrieve permission from flowmeter"));
         return false;
     }
-    const int total = int(image.size());
-    for (int v = 0; v < total; v += kSendBlockValues) {
-        const int n = std::min(kSendBlockValues, total - v);
-        const int reg = 2 * v + 1;
-        PumpDelay(100);
-        status(QString::asprintf("Sending block at register %d", reg));
-        if (!writeBlockValues(n, reg, &image[size_t(v)])) {
-            host().message(QString::asprintf("Parameter transmission failed at register index %d", reg));
-            StartDsp();
-            return false;
-        }
+    if (!sendBlocks(image, true)) {
+        StartDsp();
+        return false;
     }
 
     if (!StopDsp()) {

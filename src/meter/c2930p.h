@@ -9,11 +9,6 @@ class C2930P : public C2930MB {
 public:
     explicit C2930P(CCommCenter* commCenter);
 
-    static constexpr int kPlusValues = 24;
-    static constexpr int kRegPlus = 951;
-    static constexpr int kRegPermission = 953;
-    static constexpr int kImageValuesPlus = kImageValues + kPlusValues;  // registers 1-998
-
     bool HasPlusFeatures() override;
     bool GetPlusParams(void* buffer, int size, bool fromMeter) override;
     bool SetPlusParams(const void* buffer, int size, bool toMeter) override;
@@ -26,15 +21,12 @@ public:
     void SetPcParityIndex(int index) override;
     int GetPcParityIndex() override;
 
-    std::vector<uint32_t> BuildImage() const override;
-    void ApplyImage(const std::vector<uint32_t>& image) override;
-
     // Baud rate of a PC-side baud index (any unknown index means 9600).
     static int32_t BaudOfIndex(int index);
 
 protected:
     void linkSettings(const ConnectionChoice& choice, int32_t& baud, int32_t& parity) override;
-    int imageValues() const override { return kImageValuesPlus; }
+    int imageValues() const override { return map2930::ImageValuesPlus; }
     bool receiveExtra(std::vector<uint32_t>& image) override;
     bool sendImage(std::vector<uint32_t>& image) override;
 

@@ -1,7 +1,10 @@
 #include "meter/c3640.h"
 
+#include "datalog/status_words.h"
 #include "link/comm.h"
 #include "link/comm_center.h"
+#include "meter/live_simulation.h"
+#include "meter/map_3640.h"
 #include "params/binary_param_file.h"
 #include "params/param_printout.h"
 #include "params/text_param_file.h"
@@ -10,44 +13,21 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QRandomGenerator>
 #include <QTime>
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 namespace {
 
-// Where each item sits in the 3640 image (words) and the commands moving it.
-struct ItemPlace {
-    int base;
-    int words;
-    int readCommand;
-};
-constexpr ItemPlace kInfoPlace{0, 46, 0};
-constexpr ItemPlace kClockPlace{479, 10, block::ReadClock};
-constexpr ItemPlace kDatalogPlace{457, 22, block::ReadDatalog};
-constexpr int kFlowMeterIdWord = 28;    // inside MeterInfo
-constexpr int kFirmwareWord = 39;
+using map3640::ItemPlace;
 
-ItemPlace placeOf(RecordKind kind)
-{
-    switch (kind) {
-    case RecordKind::System: return {46, 13, block::ReadSystem};
-    case RecordKind::Section: return {59, 144, block::ReadSections};
-    case RecordKind::Path: return {203, 90, block::ReadPaths};
-    case RecordKind::Output: return {293, 64, block::ReadOutputs};
-    case RecordKind::Level: return {357, 20, block::ReadLevels};
-    case RecordKind::Relay: return {377, 80, block::ReadRelays};
-    case RecordKind::Datalog: return kDatalogPlace;
-    case RecordKind::Info: return kInfoPlace;
-    case RecordKind::Plus: break;
-    }
-    return {0, 0, 0};
-}
+// The item of a group; an empty place (no words) for a kind the 3640 lacks.
+ItemPlace placeOf(RecordKind kind) { return map3640::placeOf(kind).value_or(ItemPlace{}); }
 
-int writeCommand(int readCommand) { return readCommand + block::kWriteOffset; }
+const ItemPlace kFlowMeterIdPlace = *map3640::placeOfCommand(block::ReadFlowMeterId);
+const int kFirmwareWord = ParameterSet::groupBase(Family::F3640, RecordKind::Info) + map3640::FirmwareWord;
 
 std::vector<uint8_t> itemOf(const ParameterSet& set, int base, int words)
 {
@@ -63,6 +43,14 @@ void storeItem(ParameterSet& set, int base, std::span<const uint8_t> bytes)
     std::vector<std::byte> copy(image.begin(), image.end());
     std::memcpy(copy.data() + 4 * base, bytes.data(), bytes.size());
     set.setImage(copy);
+}
+
+// The meter's last clock reading, carried in the image.
+void storeClock(ParameterSet& set, std::span<const uint8_t> bytes)
+{
+    std::array<int32_t, 10> words{};
+    std::memcpy(words.data(), bytes.data(), std::min(bytes.size(), sizeof words));
+    set.setClockWords(words);
 }
 
 struct GroupTexts {
@@ -118,7 +106,12 @@ C3640::C3640(CCommCenter* commCenter) : CMeter(commCenter), m_params(Family::F36
     ApplyDefaults();
 }
 
-C3640::~C3640() = default;
+C3640::~C3640()
+{
+    // As the 2930 family does: the comm center keeps no link nobody owns.
+    if (m_connected)
+        C3640::Disconnect();
+}
 
 void C3640::ApplyDefaults()
 {
@@ -127,30 +120,31 @@ void C3640::ApplyDefaults()
     m_readOnNextGet = false;
 }
 
-std::shared_ptr<CComm> C3640::link() const
+bool C3640::online() const { return m_connected && m_commCenter && m_commCenter->Link(m_linkIndex); }
+
+LinkLease C3640::lease() const
 {
-    const LinkEntry* entry = m_commCenter ? m_commCenter->Entry(m_linkIndex) : nullptr;
-    return entry ? entry->link : nullptr;
+    return m_connected && m_commCenter ? m_commCenter->Lease(m_linkIndex) : LinkLease();
 }
 
 bool C3640::receiveTwice(int command, std::span<uint8_t> destination)
 {
-    const auto l = link();
-    if (!l)
+    const LinkLease held = lease();
+    if (!held)
         return false;
-    for (int attempt = 0; attempt < 2; ++attempt)
-        if (m_protocol.ReceiveItem(*l, command, destination))
+    for (int attempt = 0; attempt < 2 && !held->closing(); ++attempt)
+        if (m_protocol.ReceiveItem(*held, command, destination))
             return true;
     return false;
 }
 
 bool C3640::sendTwice(int command, std::span<const uint8_t> source)
 {
-    const auto l = link();
-    if (!l)
+    const LinkLease held = lease();
+    if (!held)
         return false;
-    for (int attempt = 0; attempt < 2; ++attempt)
-        if (m_protocol.SendItem(*l, command, source))
+    for (int attempt = 0; attempt < 2 && !held->closing(); ++attempt)
+        if (m_protocol.SendItem(*held, command, source))
             return true;
     return false;
 }
@@ -268,7 +262,7 @@ bool C3640::setGroup(RecordKind kind, const void* buffer, int size, int index, b
     }
     // the whole group is sent from the object's own item
     if (toMeter && online()) {
-        if (!sendTwice(writeCommand(place.readCommand), itemOf(m_params, place.base, place.words))) {
+        if (!sendTwice(place.writeCommand(), itemOf(m_params, place.base, place.words))) {
             host().message(QString::fromUtf8(textsOf(kind).setFailed));
             return false;
         }
@@ -333,7 +327,7 @@ bool C3640::GetClock(void* buffer, int size)
     if (!receiveTwice(block::ReadClock, item))
         return false;
     std::memcpy(buffer, item.data(), item.size());
-    storeItem(m_params, kClockPlace.base, item);
+    storeClock(m_params, item);
     return true;
 }
 
@@ -343,7 +337,7 @@ bool C3640::SetClock(const void* buffer, int size)
         return false;
     if (!sendTwice(block::WriteClock, bytesOf(buffer, size)))
         return false;
-    storeItem(m_params, kClockPlace.base, bytesOf(buffer, size));
+    storeClock(m_params, bytesOf(buffer, size));
     return true;
 }
 
@@ -411,15 +405,15 @@ bool C3640::ReceiveAll()
     }
     uint8_t fw[4];
     block::putFloat(fw, static_cast<float>(block::getWord(firmware)));
-    storeItem(received, kInfoPlace.base + kFirmwareWord, fw);
+    storeItem(received, kFirmwareWord, fw);
 
     status("Getting Flowmeter ID");
-    std::vector<uint8_t> id(4 * FlowMeterIdWords);
+    std::vector<uint8_t> id(static_cast<size_t>(4 * kFlowMeterIdPlace.words));
     if (!receiveTwice(block::ReadFlowMeterId, id)) {
         host().message(QStringLiteral("Unable to Get Flowmeter ID\nCheck connection"));
         return false;
     }
-    storeItem(received, kInfoPlace.base + kFlowMeterIdWord, id);
+    storeItem(received, kFlowMeterIdPlace.base, id);
 
     DeriveMeterInfo(received);
     m_params = received;
@@ -451,13 +445,13 @@ bool C3640::SendAll()
     for (const Step& step : steps) {
         status(step.statusText);
         const ItemPlace place = placeOf(step.kind);
-        if (!sendTwice(writeCommand(place.readCommand), itemOf(m_params, place.base, place.words))) {
+        if (!sendTwice(place.writeCommand(), itemOf(m_params, place.base, place.words))) {
             host().message(QString::fromUtf8(step.failure));
             return false;
         }
     }
     status("Setting Flowmeter ID");
-    if (!sendTwice(block::WriteFlowMeterId, itemOf(m_params, kInfoPlace.base + kFlowMeterIdWord, FlowMeterIdWords))) {
+    if (!sendTwice(block::WriteFlowMeterId, itemOf(m_params, kFlowMeterIdPlace.base, kFlowMeterIdPlace.words))) {
         host().message(QStringLiteral("Unable to Set Flowmeter ID\nCommunication with Flowmeter Failed"));
         return false;
     }
@@ -483,7 +477,7 @@ bool C3640::Connect()
         return false;
     if (choice.protocol == LinkRs485)
         m_meterAddress = choice.meterId;
-    const int32_t kind = choice.modem ? LinkModem : choice.protocol;
+    const int32_t kind = LinkKindOf(choice);
     const int index = m_commCenter->AddLink(choice.ipAddress, kind, choice.portNumber, kBaud, 0,
                                             kind == LinkRs485 ? 1 : 0, choice.serverPort, m_meterAddress);
     if (index < 0) {
@@ -491,7 +485,7 @@ bool C3640::Connect()
         return false;
     }
     m_linkIndex = index;
-    if (choice.modem)
+    if (kind == LinkModem)
         m_commCenter->SetLinkPhone(index, choice.phone);
     m_connected = m_commCenter->ConnectLink(index, kind);
     if (!m_connected) {
@@ -501,11 +495,13 @@ bool C3640::Connect()
         m_linkIndex = -1;
         return false;
     }
-    const auto l = link();
-    const bool verified = l && m_protocol.Attention(*l);
-    if (verified) {
+    bool verified = false;
+    if (const LinkLease held = lease(); held && m_protocol.Attention(*held)) {
         PumpDelay(150);
-        m_protocol.ResumeMeter(*l);
+        m_protocol.ResumeMeter(*held);
+        verified = true;
+    }
+    if (verified) {
         host().message(QStringLiteral("Connection to meter verified"));
     } else {
         host().message(QStringLiteral("Connection to meter not verified"));
@@ -526,33 +522,33 @@ void C3640::Disconnect()
 
 bool C3640::ResumeMeter()
 {
-    const auto l = online() ? link() : nullptr;
-    if (!l)
+    const LinkLease held = lease();
+    if (!held)
         return false;
-    m_protocol.ResumeMeter(*l);
+    m_protocol.ResumeMeter(*held);
     return true;
 }
 
 bool C3640::SendRunCommand()
 {
-    const auto l = online() ? link() : nullptr;
-    return l && m_protocol.SendRunCommand(*l);
+    const LinkLease held = lease();
+    return held && m_protocol.SendRunCommand(*held);
 }
 
 bool C3640::SetSectionVolume(int section, float value)
 {
-    const auto l = online() ? link() : nullptr;
-    if (section < 0 || section >= m_sectionCount || !l)
+    const LinkLease held = lease();
+    if (section < 0 || section >= m_sectionCount || !held)
         return false;
-    return m_protocol.SetSectionVolume(*l, section, value);
+    return m_protocol.SetSectionVolume(*held, section, value);
 }
 
 bool C3640::ReadWaveform(void* buffer, int size, int channel, int option)
 {
-    const auto l = online() ? link() : nullptr;
-    if (!buffer || size <= 0 || !l)
+    const LinkLease held = lease();
+    if (!buffer || size <= 0 || !held)
         return false;
-    return m_protocol.ReadWaveform(*l, bytesOf(buffer, size), channel, option);
+    return m_protocol.ReadWaveform(*held, bytesOf(buffer, size), channel, option);
 }
 
 // ---- data log -----------------------------------------------------------------
@@ -563,22 +559,22 @@ int blockSizeOf(int log) { return log == 1 ? 16380 : 4096; }
 
 int C3640::ReadLogDirectory(void* buffer, int size)
 {
-    const auto l = online() ? link() : nullptr;
-    if (!buffer || size <= 0 || !l)
+    const LinkLease held = lease();
+    if (!buffer || size <= 0 || !held)
         return 0;
-    return m_protocol.ReadLogDirectory(*l, bytesOf(buffer, size));
+    return m_protocol.ReadLogDirectory(*held, bytesOf(buffer, size));
 }
 
 bool C3640::ReadLogBlock(int log, int block, int wordCount, std::span<uint8_t> buffer)
 {
-    const auto l = online() ? link() : nullptr;
-    return l && m_protocol.ReadLogBlock(*l, log, block, wordCount, buffer);
+    const LinkLease held = lease();
+    return held && m_protocol.ReadLogBlock(*held, log, block, wordCount, buffer);
 }
 
 bool C3640::ReadLogBlocks(int log, int block, int wordCount, std::span<uint8_t> buffer)
 {
-    const auto l = online() ? link() : nullptr;
-    return l && m_protocol.ReadLogBlocks(*l, log, block, wordCount, buffer);
+    const LinkLease held = lease();
+    return held && m_protocol.ReadLogBlocks(*held, log, block, wordCount, buffer);
 }
 
 bool C3640::ReadLogBlock(int log, int block, int wordCount, void* buffer)
@@ -602,130 +598,74 @@ void C3640::CancelTransfer()
 
 // ---- live data ------------------------------------------------------------------
 
-namespace {
-// A scatter around c: six differences of two random integers below 100 w, / 100.
-float jitter(double c, double w)
-{
-    auto* rng = QRandomGenerator::global();
-    const int bound = std::max(1, static_cast<int>(100 * w));
-    int sum = 0;
-    for (int i = 0; i < 6; ++i)
-        sum += rng->bounded(bound) - rng->bounded(bound);
-    return static_cast<float>(c + sum / 100.0);
-}
-
-double scatter(int bound)
-{
-    auto* rng = QRandomGenerator::global();
-    int sum = 0;
-    for (int i = 0; i < 6; ++i)
-        sum += rng->bounded(bound) - rng->bounded(bound);
-    return sum / 100.0;
-}
-} // namespace
-
 bool C3640::Poll(bool simulate)
 {
     if (simulate) {
-        const int64_t now = static_cast<int64_t>(std::time(nullptr));
-        int64_t elapsed = m_lastPollTime == 0 ? 0 : now - m_lastPollTime;
-        if (elapsed < 2)
-            elapsed = 0;
-        m_lastPollTime = now;
-        const SystemParams sys = m_params.system();
-        const float volScale = sys.VolScaling != 0.0f ? sys.VolScaling : 1.0f;
-        m_live.TotalFlow = 0;
-        m_live.TotalVolume = 0;
-        for (int s = 0; s < m_sectionCount; ++s) {
-            const SectionParams sp = m_params.record<SectionParams>(s);
-            if (sp.PathEnable == 0)
-                continue;
-            m_live.SectionVolumeTotal[s] = static_cast<float>(elapsed) * m_live.SectionFlow[s] / volScale;
-            m_live.SectionFlow[s] = jitter(100, 2) * sp.PipeArea;
-            m_live.SectionTemperature[s] = jitter(55, 1);
-            m_live.SectionLevel[s] = jitter(15, 1);
-            m_live.TotalFlow += m_live.SectionFlow[s];
-            m_live.TotalVolume += m_live.SectionVolumeTotal[s];
-        }
-        m_live.PathWord = m_live.SectionWord = m_live.LevelWord = 0;
-        if (GetAllPathEnable() & 1) {
-            for (int p = 0; p < LiveData::kPaths; ++p) {
-                const int n = p + 1;
-                m_live.PathVelocity[p] = jitter(n, 0.1);
-                m_live.PathVSound[p] = jitter(4800 + n, 1);
-                m_live.PathGainDb[p] = jitter(n + 10, 0.2);
-                m_live.PathGainPct[p] = jitter(n + 100, 2.5);
-                m_live.PathSnr[p] = jitter(n + 30, 0.1);
-                // the live record holds times in seconds
-                m_live.PathEnvelopeFwd[p] = static_cast<float>((4369 + scatter(400)) * 1e-6);
-                m_live.PathEnvelopeRev[p] = static_cast<float>((4381 + scatter(400)) * 1e-6);
-                m_live.PathTravelFwd[p] = static_cast<float>((4369 + scatter(100)) * 1e-6);
-                m_live.PathTravelRev[p] = static_cast<float>((4381 + scatter(100)) * 1e-6);
-                m_live.PathDeltaTime[p] = m_live.PathTravelRev[p] - m_live.PathTravelFwd[p];
-            }
-        }
+        SimulateLive(m_live, m_params, {m_sectionCount, false, true}, m_lastPollTime);
         m_pollOk = true;
         return true;
     }
     m_pollOk = false;
     // held for the whole poll: the waits may run a disconnect
-    const auto l = online() ? link() : nullptr;
-    if (!l)
+    const LinkLease held = lease();
+    if (!held)
         return false;
-    uint8_t item[4 * 130];
-    if (!m_protocol.ReceiveItem(*l, block::LiveItem, item))
+    namespace live = map3640::live;
+    uint8_t item[4 * live::Words];
+    if (!m_protocol.ReceiveItem(*held, block::LiveItem, item))
         return false;
     auto f = [&](int w) { return block::getFloat(item + 4 * w); };
     auto i = [&](int w) { return static_cast<int32_t>(block::getWord(item + 4 * w)); };
     for (int s = 0; s < LiveData::kSections; ++s) {
         const bool has = s < m_sectionCount;
-        m_live.SectionFlow[s] = has ? f(4 * s) : NoValue;
-        m_live.SectionVolumeTotal[s] = has ? f(4 * s + 1) : NoValue;
-        m_live.SectionTemperature[s] = has ? f(4 * s + 2) : NoValue;
-        m_live.SectionLevel[s] = has ? f(4 * s + 3) : NoValue;
+        m_live.SectionFlow[s] = has ? f(live::section(s, live::Flow)) : NoValue;
+        m_live.SectionVolumeTotal[s] = has ? f(live::section(s, live::Volume)) : NoValue;
+        m_live.SectionTemperature[s] = has ? f(live::section(s, live::Temperature)) : NoValue;
+        m_live.SectionLevel[s] = has ? f(live::section(s, live::Level)) : NoValue;
         m_live.SectionStatus[s] = 0;
     }
-    m_live.TotalFlow = f(16);
-    m_live.TotalVolume = f(17);
-    m_live.PathWord = i(18);
-    m_live.SectionWord = i(19);
-    m_live.LevelWord = i(20);
+    m_live.TotalFlow = f(live::TotalFlow);
+    m_live.TotalVolume = f(live::TotalVolume);
+    m_live.PathWord = i(live::PathWord);
+    m_live.SectionWord = i(live::SectionWord);
+    m_live.LevelWord = i(live::LevelWord);
     for (int p = 0; p < LiveData::kPaths; ++p) {
-        m_live.PathVelocity[p] = f(22 + p);
-        m_live.PathVSound[p] = f(32 + p);
-        m_live.PathGainDb[p] = f(42 + p);
-        m_live.PathGainPct[p] = f(52 + p);
-        m_live.PathSnr[p] = f(62 + p);
-        m_live.PathEnvelopeFwd[p] = f(72 + p);
-        m_live.PathEnvelopeRev[p] = f(82 + p);
-        m_live.PathTravelFwd[p] = f(92 + p);
-        m_live.PathTravelRev[p] = f(102 + p);
-        m_live.PathDeltaTime[p] = f(112 + p);
+        m_live.PathVelocity[p] = f(live::PathVelocity + p);
+        m_live.PathVSound[p] = f(live::PathVSound + p);
+        m_live.PathGainDb[p] = f(live::PathGainDb + p);
+        m_live.PathGainPct[p] = f(live::PathGainPct + p);
+        m_live.PathSnr[p] = f(live::PathSnr + p);
+        m_live.PathEnvelopeFwd[p] = f(live::PathEnvelopeFwd + p);
+        m_live.PathEnvelopeRev[p] = f(live::PathEnvelopeRev + p);
+        m_live.PathTravelFwd[p] = f(live::PathTravelFwd + p);
+        m_live.PathTravelRev[p] = f(live::PathTravelRev + p);
+        m_live.PathDeltaTime[p] = f(live::PathDeltaTime + p);
         m_live.PathStatus[p] = 0;
     }
-    for (int l = 0; l < LiveData::kLevels; ++l) {
-        const bool has = l < m_levelCount;
-        m_live.LevelValue[l] = has ? f(122 + l) : NoValue;
-        m_live.LevelBits[l] = has ? i(126 + l) : 0;
-        m_live.LevelStatus[l] = 0;
+    for (int input = 0; input < LiveData::kLevels; ++input) {
+        const bool has = input < m_levelCount;
+        m_live.LevelValue[input] = has ? f(live::LevelValue + input) : NoValue;
+        m_live.LevelBits[input] = has ? i(live::LevelBits + input) : 0;
+        m_live.LevelStatus[input] = 0;
     }
     PumpDelay(100);
-    m_protocol.ResumeMeter(*l);
+    m_protocol.ResumeMeter(*held);
     m_pollOk = true;
     return true;
 }
 
 // ---- status accessors ---------------------------------------------------------
 
-bool C3640::IsSectionStatusValid(int section) { return (m_live.SectionWord >> sectionSlot(section)) & 1; }
-bool C3640::IsSectionFailed(int section) { return (m_live.SectionWord >> (sectionSlot(section) + 4)) & 1; }
-bool C3640::IsPathSubstitution(int section) { return (m_live.SectionWord >> (sectionSlot(section) + 8)) & 1; }
-bool C3640::IsLearnMode(int section) { return (m_live.SectionWord >> (sectionSlot(section) + 12)) & 1; }
-int C3640::GetIntegrationMethod(int section)
-{
-    return (static_cast<uint32_t>(m_live.SectionWord) >> (16 + 3 * sectionSlot(section))) & 7;
+namespace {
+using namespace status3640;
 }
-bool C3640::IsSectionFull(int section) { return (m_live.SectionWord >> (sectionSlot(section) + 28)) & 1; }
+
+bool C3640::IsSectionStatusValid(int section) { return bit(m_live.SectionWord, sectionSlot(section) + SectionValidBit); }
+bool C3640::IsSectionFailed(int section) { return bit(m_live.SectionWord, sectionSlot(section) + SectionFailedBit); }
+bool C3640::IsPathSubstitution(int section) { return bit(m_live.SectionWord, sectionSlot(section) + SectionSubstitutionBit); }
+bool C3640::IsLearnMode(int section) { return bit(m_live.SectionWord, sectionSlot(section) + SectionLearnBit); }
+int C3640::GetIntegrationMethod(int section) { return threeBits(m_live.SectionWord, sectionMethodBit(sectionSlot(section))); }
+bool C3640::IsSectionFull(int section) { return bit(m_live.SectionWord, sectionSlot(section) + SectionFullBit); }
 
 bool C3640::IsPathActive(int section, int path)
 {
@@ -741,21 +681,17 @@ bool C3640::IsPathShown(int section, int path)
     return m_playback ? m_live.PathVelocity[path] != NoValue : IsPathActive(section, path);
 }
 
-namespace {
-bool pathBit(int32_t word, int path, int shift) { return (static_cast<uint32_t>(word) >> (path + shift)) & 1u; }
-}
-
-bool C3640::IsPathFailed(int s, int p) { return sectionInRange(s) && pathInRange(p) && pathBit(m_live.PathWord, p, 0); }
-bool C3640::IsPathOutOfWater(int s, int p) { return sectionInRange(s) && pathInRange(p) && pathBit(m_live.PathWord, p, 10); }
-bool C3640::IsPathVelocityError(int s, int p) { return sectionInRange(s) && pathInRange(p) && pathBit(m_live.PathWord, p, 20); }
-bool C3640::IsZeroCrossing(int s, int p) { return sectionInRange(s) && pathInRange(p) && pathBit(m_live.LevelWord, p, 12); }
+bool C3640::IsPathFailed(int s, int p) { return sectionInRange(s) && pathInRange(p) && bit(m_live.PathWord, p + PathFailBit); }
+bool C3640::IsPathOutOfWater(int s, int p) { return sectionInRange(s) && pathInRange(p) && bit(m_live.PathWord, p + PathOutOfWaterBit); }
+bool C3640::IsPathVelocityError(int s, int p) { return sectionInRange(s) && pathInRange(p) && bit(m_live.PathWord, p + PathVelocityErrorBit); }
+bool C3640::IsZeroCrossing(int s, int p) { return sectionInRange(s) && pathInRange(p) && bit(m_live.LevelWord, p + ZeroCrossingBit); }
 
 int C3640::GetPathStatusCode(int path)
 {
     if (!pathInRange(path))
         return 0;
-    return (pathBit(m_live.PathWord, path, 0) ? 1 : 0) + (pathBit(m_live.PathWord, path, 10) ? 2 : 0) +
-           (pathBit(m_live.PathWord, path, 20) ? 4 : 0) + (pathBit(m_live.LevelWord, path, 12) ? 8 : 0);
+    return (bit(m_live.PathWord, path + PathFailBit) ? 1 : 0) + (bit(m_live.PathWord, path + PathOutOfWaterBit) ? 2 : 0) +
+           (bit(m_live.PathWord, path + PathVelocityErrorBit) ? 4 : 0) + (bit(m_live.LevelWord, path + ZeroCrossingBit) ? 8 : 0);
 }
 
 bool C3640::IsOpenChannel() { return m_params.system().PipeOC == 1; }
@@ -770,10 +706,7 @@ int32_t C3640::GetPathEnable(int section)
     return sectionInRange(section) ? m_params.record<SectionParams>(section).PathEnable : 0;
 }
 
-int C3640::GetLevelStatus(int input)
-{
-    return (static_cast<uint32_t>(m_live.LevelWord) >> (3 * levelSlot(input))) & 7;
-}
+int C3640::GetLevelStatus(int input) { return threeBits(m_live.LevelWord, levelStatusBit(levelSlot(input))); }
 
 // ---- parameter files ------------------------------------------------------------
 

@@ -4,11 +4,12 @@
 // exactly that arrangement (ParameterSet's 3640 image) and converts to the
 // per-channel records on every get and put.
 #include "datalog/data_set_session.h"
+#include "link/link_lease.h"
 #include "meter/block_protocol.h"
 #include "meter/meter.h"
+#include "meter/meter_models.h"
 #include "params/parameter_set.h"
 
-#include <memory>
 #include <span>
 
 class CComm;
@@ -97,14 +98,14 @@ public:
     const CBlockProtocol& protocol() const { return m_protocol; }
 
     // What the connection dialog offers and the serial line runs at.
-    static constexpr int kTcpPort = 10001;
-    static constexpr int kBaud = 19200;
+    static constexpr int kTcpPort = meterModel(ModelCode::M3640).tcpPort;
+    static constexpr int kBaud = meterModel(ModelCode::M3640).serialBaud;
 
 private:
-    // Held by each operation while it waits, so a disconnect run from inside
-    // a wait cannot pull the link from under it.
-    std::shared_ptr<CComm> link() const;
-    bool online() const { return m_connected && link() != nullptr; }
+    // Held by each operation for its whole length, so a disconnect run from
+    // inside a wait cannot pull the link from under it.
+    LinkLease lease() const;
+    bool online() const;
     // A transfer tried twice.
     bool receiveTwice(int command, std::span<uint8_t> destination);
     bool sendTwice(int command, std::span<const uint8_t> source);

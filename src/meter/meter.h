@@ -152,6 +152,7 @@ public:
 
     // ---- Plain accessors of the common state. ----
     int32_t modelCode() const { return m_modelCode; }
+    bool isModel(ModelCode code) const { return m_modelCode == static_cast<int32_t>(code); }
     int32_t meterAddress() const { return m_meterAddress; }
     int32_t linkIndex() const { return m_linkIndex; }
     int32_t commErrorId() const { return m_commErrorId; }

@@ -286,22 +286,54 @@ QString ReplyStatusText(ReplyStatus status, uint8_t exceptionCode)
     return {};
 }
 
-size_t ReadReplySize(Framing framing, int dataBytes)
+namespace {
+
+QByteArray rtuRequestFrame(uint8_t slave, uint16_t, const QByteArray& pdu) { return RtuFrame(slave, pdu); }
+QByteArray tcpRequestFrame(uint8_t slave, uint16_t transactionId, const QByteArray& pdu)
 {
-    return static_cast<size_t>(dataBytes) + (framing == Framing::Tcp ? 9 : 5);
+    return TcpFrame(transactionId, slave, pdu);
 }
+
+ReplyStatus rtuEnvelope(const Expectation& expect, const uint8_t* bytes, size_t)
+{
+    return bytes[0] != expect.slave ? ReplyStatus::WrongSlave : ReplyStatus::Ok;
+}
+
+ReplyStatus tcpEnvelope(const Expectation& expect, const uint8_t* bytes, size_t)
+{
+    if (be16(bytes) != expect.transactionId)
+        return ReplyStatus::WrongTransaction;
+    if (be16(bytes + 2) != 0)
+        return ReplyStatus::WrongProtocol;
+    if (bytes[6] != expect.slave)
+        return ReplyStatus::WrongSlave;
+    return ReplyStatus::Ok;
+}
+
+bool noIntegrityField(const uint8_t*, size_t) { return true; }
+
+constexpr FramingRules kRtu{Framing::Rtu, 1, 2, false, 20, 260, true, false,
+                            &rtuRequestFrame, &rtuEnvelope, &RtuCrcOk, &RtuRequestLength, &ParseRtuRequest};
+constexpr FramingRules kTcp{Framing::Tcp, kMbapSize, 0, true, 15, 15 * 13, false, true,
+                            &tcpRequestFrame, &tcpEnvelope, &noIntegrityField, &TcpFrameLength, &ParseTcpRequest};
+
+}  // namespace
+
+const FramingRules& RulesOf(Framing framing) { return framing == Framing::Tcp ? kTcp : kRtu; }
+
+size_t ReadReplySize(Framing framing, int dataBytes) { return RulesOf(framing).readReplySize(dataBytes); }
 
 size_t ShortReplySize() { return 8; }
 
-size_t ReadReplyDataOffset(Framing framing) { return framing == Framing::Tcp ? 9 : 3; }
+size_t ReadReplyDataOffset(Framing framing) { return RulesOf(framing).readDataOffset(); }
 
 uint32_t ReplyLength(Framing framing, const uint8_t* bytes, size_t count, size_t normalLength)
 {
-    const size_t functionAt = framing == Framing::Tcp ? kMbapSize : 1;
-    if (count <= functionAt)
+    const FramingRules& rules = RulesOf(framing);
+    if (count <= rules.functionOffset())
         return 0;
-    if (bytes[functionAt] & kExceptionFlag)
-        return static_cast<uint32_t>(framing == Framing::Tcp ? kMbapSize + 2 : 5);
+    if (bytes[rules.functionOffset()] & kExceptionFlag)
+        return static_cast<uint32_t>(rules.exceptionReplySize());
     return static_cast<uint32_t>(normalLength);
 }
 
@@ -315,9 +347,9 @@ ReplyCheck checkHeader(const Expectation& expect, const uint8_t* bytes, size_t s
         result.status = ReplyStatus::NoReply;
         return result;
     }
-    const bool tcp = expect.framing == Framing::Tcp;
-    const size_t functionAt = tcp ? kMbapSize : 1;
-    const size_t exceptionSize = tcp ? kMbapSize + 2 : 5;
+    const FramingRules& rules = RulesOf(expect.framing);
+    const size_t functionAt = rules.functionOffset();
+    const size_t exceptionSize = rules.exceptionReplySize();
     if (size <= functionAt) {
         result.status = ReplyStatus::Incomplete;
         return result;
@@ -326,22 +358,13 @@ ReplyCheck checkHeader(const Expectation& expect, const uint8_t* bytes, size_t s
     const bool exception = bytes[functionAt] == (expect.function | kExceptionFlag);
     if (exception && size >= exceptionSize)
         size = exceptionSize;
-    if (tcp) {
-        if (be16(bytes) != expect.transactionId)
-            result.status = ReplyStatus::WrongTransaction;
-        else if (be16(bytes + 2) != 0)
-            result.status = ReplyStatus::WrongProtocol;
-        else if (bytes[6] != expect.slave)
-            result.status = ReplyStatus::WrongSlave;
-    } else if (bytes[0] != expect.slave) {
-        result.status = ReplyStatus::WrongSlave;
-    }
-    if (result.status != ReplyStatus::NoReply)
+    result.status = rules.checkEnvelope(expect, bytes, size);
+    if (!result.ok())
         return result;
     if (exception) {
         if (size < exceptionSize) {
             result.status = ReplyStatus::Incomplete;
-        } else if (!tcp && !RtuCrcOk(bytes, exceptionSize)) {
+        } else if (!rules.integrityOk(bytes, exceptionSize)) {
             result.status = ReplyStatus::BadCrc;
         } else {
             result.status = ReplyStatus::Exception;
@@ -349,11 +372,8 @@ ReplyCheck checkHeader(const Expectation& expect, const uint8_t* bytes, size_t s
         }
         return result;
     }
-    if (bytes[functionAt] != expect.function) {
+    if (bytes[functionAt] != expect.function)
         result.status = ReplyStatus::WrongFunction;
-        return result;
-    }
-    result.status = ReplyStatus::Ok;
     return result;
 }
 
@@ -364,8 +384,9 @@ ReplyCheck CheckReadReply(const Expectation& expect, const uint8_t* bytes, size_
     ReplyCheck result = checkHeader(expect, bytes, size);
     if (!result.ok())
         return result;
-    const size_t want = ReadReplySize(expect.framing, expect.dataBytes);
-    const size_t countAt = ReadReplyDataOffset(expect.framing) - 1;
+    const FramingRules& rules = RulesOf(expect.framing);
+    const size_t want = rules.readReplySize(expect.dataBytes);
+    const size_t countAt = rules.readDataOffset() - 1;
     if (size < want) {
         // A short reply with a wrong byte count says more than "incomplete".
         result.status = (size > countAt && bytes[countAt] != expect.dataBytes) ? ReplyStatus::WrongByteCount
@@ -374,7 +395,7 @@ ReplyCheck CheckReadReply(const Expectation& expect, const uint8_t* bytes, size_
     }
     if (bytes[countAt] != expect.dataBytes)
         result.status = ReplyStatus::WrongByteCount;
-    else if (expect.framing == Framing::Rtu && !RtuCrcOk(bytes, want))
+    else if (!rules.integrityOk(bytes, want))
         result.status = ReplyStatus::BadCrc;
     return result;
 }
@@ -387,7 +408,7 @@ ReplyCheck CheckShortReply(const Expectation& expect, const uint8_t* bytes, size
     const size_t want = ShortReplySize();
     if (size < want)
         result.status = ReplyStatus::Incomplete;
-    else if (expect.framing == Framing::Rtu && !RtuCrcOk(bytes, want))
+    else if (!RulesOf(expect.framing).integrityOk(bytes, want))
         result.status = ReplyStatus::BadCrc;
     return result;
 }

@@ -135,6 +135,49 @@ struct Expectation {
     int dataBytes = 0;              // reads: the 4n data bytes expected
 };
 
+// What differs between the two framings, in one place: the protocol code
+// asks these rules and never whether the link is a TCP link.
+struct FramingRules {
+    Framing framing;
+    size_t headerBytes;             // before the function code: slave, or the MBAP header
+    size_t checkBytes;              // after the PDU: the CRC, or nothing
+    bool transactionIds;            // requests carry the link's transaction counter
+    // Time unit of a read of `dataBytes` (ms, before the link's multiplier):
+    // perByte × dataBytes + fixed.
+    uint32_t readUnitPerByte;
+    uint32_t readUnitFixed;
+    // A serial line's input is discarded after a privileged command is
+    // sent; over TCP the buffer is emptied before the send instead, so a
+    // quick reply stays.
+    bool discardInputAfterPrivileged;
+    bool logsReplies;               // replies go to the traffic log too
+
+    // The frame around a PDU.
+    QByteArray (*frame)(uint8_t slave, uint16_t transactionId, const QByteArray& pdu);
+    // Who sent a reply and for which request: the slave, or the MBAP
+    // transaction id, protocol id and unit. Checks of the header's own
+    // fields belong here. Ok when it is the expected sender.
+    ReplyStatus (*checkEnvelope)(const Expectation& expect, const uint8_t* bytes, size_t size);
+    // The integrity check of a complete frame (the CRC; none over TCP).
+    bool (*integrityOk)(const uint8_t* frame, size_t size);
+    // Server side: length of the request that starts at `bytes` (>0), 0
+    // while more bytes are needed, -1 when it cannot be one.
+    int (*requestLength)(const uint8_t* bytes, size_t available);
+    ParseStatus (*parseRequest)(const uint8_t* bytes, size_t size, Request& out);
+
+    size_t functionOffset() const { return headerBytes; }
+    // After the function code and the byte count.
+    size_t readDataOffset() const { return headerBytes + 2; }
+    size_t readReplySize(int dataBytes) const { return headerBytes + 2 + static_cast<size_t>(dataBytes) + checkBytes; }
+    size_t exceptionReplySize() const { return headerBytes + 2 + checkBytes; }
+    uint32_t readTimeUnit(uint32_t dataBytes) const { return readUnitPerByte * dataBytes + readUnitFixed; }
+};
+const FramingRules& RulesOf(Framing framing);
+
+// Waits that do not depend on the framing (ms, before the link's multiplier).
+constexpr uint32_t WriteTimeUnit(uint32_t dataBytes) { return 60 * dataBytes; }
+inline constexpr uint32_t kPrivilegedTimeUnit = 75 * 60;
+
 // The number of bytes the client waits for.
 size_t ReadReplySize(Framing framing, int dataBytes);   // 4n + 5 / 4n + 9
 size_t ShortReplySize();                                // 8: write and privileged replies

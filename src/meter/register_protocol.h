@@ -3,8 +3,10 @@
 // 32-bit values (two registers each) and the meter's privileged commands,
 // RTU framing on serial and modem links, Modbus TCP on TCP links. Register
 // numbers are 1-based; counts are in 32-bit values. Each call makes
-// link.m_retries attempts (privileged commands: one) and leaves what the
-// last attempt met in link.m_lastReplyStatus / m_lastExceptionCode.
+// link.m_retries attempts (privileged commands: one), none more once the link
+// is closing, and leaves what the last attempt met in link.m_lastReplyStatus /
+// m_lastExceptionCode. What differs between the framings is in
+// modbus::FramingRules. Callers hold the link's lease for the call.
 #include "meter/modbus_frame.h"
 
 #include <QByteArray>

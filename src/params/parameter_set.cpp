@@ -61,9 +61,9 @@ void ParameterSet::ensureDefaults() const
         const_cast<ParameterSet*>(this)->applyDefaults();
 }
 
-int ParameterSet::groupBase(RecordKind kind) const
+int ParameterSet::groupBase(Family family, RecordKind kind)
 {
-    const GroupBases& b = m_family == Family::F3640 ? kBases3640 : kBases2930;
+    const GroupBases& b = family == Family::F3640 ? kBases3640 : kBases2930;
     switch (kind) {
     case RecordKind::System: return b.system;
     case RecordKind::Section: return b.sections;

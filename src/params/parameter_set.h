@@ -84,6 +84,10 @@ public:
     void markDefaultsPending() { m_defaultsPending = true; }
     bool defaultsPending() const { return m_defaultsPending; }
 
+    // Word offset of a group in the family's image (-1: not in the image);
+    // for the 3640 these are also the places of the meter's items.
+    static int groupBase(Family family, RecordKind kind);
+
     // The binary file's byte image (1956 bytes for the 3640, 2052 for the 2930).
     static int imageSize(Family family);
     int imageSize() const { return imageSize(m_family); }
@@ -104,7 +108,7 @@ public:
 
 private:
     void ensureDefaults() const;
-    int groupBase(RecordKind kind) const;
+    int groupBase(RecordKind kind) const { return groupBase(m_family, kind); }
     int wordAddress(RecordKind kind, int index, int word) const;
 
     Family m_family;

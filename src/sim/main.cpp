@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     context.device = device.get();
     context.faults = &*faults;
     context.pacing.enabled = options->pace;
-    context.pacing.baud = options->baud > 0 ? options->baud : model->defaultBaud;
+    context.pacing.baud = options->baud > 0 ? options->baud : model->defaultBaud();
     if (options->verbose)
         context.log = [](const QString& text) { err(text); };
 

@@ -6,27 +6,20 @@ ClockWords encodeClock(const QDateTime& t, bool fourDigitYear)
 {
     const QDate d = t.date();
     const QTime tm = t.time();
-    const uint32_t year = uint32_t(fourDigitYear ? d.year() : d.year() % 100) & 0xFFF;
-    ClockWords w;
-    w.date = (uint32_t(d.day()) << 24) | (uint32_t(d.month()) << 16) | year;
-    w.time = (uint32_t(tm.second()) << 24) | (uint32_t(tm.minute()) << 16) | (uint32_t(tm.hour()) << 8);
-    return w;
+    return map2930::packClock({d.day(), d.month(), fourDigitYear ? d.year() : d.year() % 100, tm.hour(), tm.minute(),
+                               tm.second()});
 }
 
 std::optional<QDateTime> decodeClock(const ClockWords& w)
 {
-    const int day = int((w.date >> 24) & 0x1F);
-    const int month = int((w.date >> 16) & 0x0F);
-    int year = int(w.date & 0xFFF);
+    const map2930::ClockFields c = map2930::unpackClock(w);
+    int year = c.year;
     if (year < 70)
         year += 2000;
     else if (year < 100)
         year += 1900;
-    const int second = int((w.time >> 24) & 0x3F);
-    const int minute = int((w.time >> 16) & 0x3F);
-    const int hour = int((w.time >> 8) & 0x1F);
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
+    const QDate date(year, c.month, c.day);
+    const QTime time(c.hours, c.minutes, c.seconds);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     return QDateTime(date, time);
@@ -43,7 +36,7 @@ bool MeterClock::set(const ClockWords& w, const QDateTime& pcNow)
     if (!t)
         return false;
     m_offsetMs = pcNow.msecsTo(*t);
-    m_fourDigitYear = (w.date & 0xFFF) >= 100;
+    m_fourDigitYear = map2930::unpackClock(w).year >= 100;
     return true;
 }
 

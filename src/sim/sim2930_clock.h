@@ -1,9 +1,9 @@
 #pragma once
 // The real-time clock of a simulated 2930: the PC's local time plus an
-// offset that the master sets by writing registers 939-942.
-//
-//   first value:  day in bits 24-28, month in bits 16-19, year in bits 0-11
-//   second value: seconds in bits 24-29, minutes in bits 16-21, hours in 8-12
+// offset that the master sets by writing the clock registers (their bit
+// layout is map2930's).
+#include "meter/map_2930.h"
+
 #include <QDateTime>
 #include <cstdint>
 #include <optional>
@@ -11,10 +11,7 @@
 
 namespace sim2930 {
 
-struct ClockWords {
-    uint32_t date = 0;
-    uint32_t time = 0;
-};
+using ClockWords = map2930::ClockValues;
 
 // `fourDigitYear` selects the year form of the first value: the clock
 // dialog writes two digits, a script may write four.

@@ -1,5 +1,6 @@
 #include "sim/sim2930_device.h"
 
+#include "params/param_file.h"
 #include "sim/sim_modbus.h"
 
 #include <QStringList>
@@ -39,7 +40,7 @@ bool overlaps(int first, int count, int lo, int hi) { return first <= hi && firs
 Device::Device(bool plus, sim::LinkKind link, uint64_t seed)
     : m_regs(plus), m_link(link), m_live(seed)
 {
-    setAddress(m_regs.integer(kHostId));
+    setAddress(m_regs.integer(map::HostId));
 }
 
 void Device::setAddress(int address)
@@ -47,8 +48,10 @@ void Device::setAddress(int address)
     if (address < 1 || address > 247)
         address = 1;
     m_address = address;
-    m_regs.setWord(kHostId, uint32_t(address));
+    m_regs.setWord(map::HostId, uint32_t(address));
 }
+
+QString Device::model() const { return modelName(m_regs.plus() ? ModelCode::M2930Plus : ModelCode::M2930); }
 
 void Device::note(const QString& text) const
 {
@@ -238,8 +241,8 @@ QByteArray Device::readHolding(QByteArrayView pdu)
         return exceptionPdu(fn, IllegalAddress);
 
     const ClockWords clock = m_clock.read(m_now());
-    m_regs.setWord(kClock, clock.date);
-    m_regs.setWord(kClock + 1, clock.time);
+    m_regs.setWord(map::Clock, clock.date);
+    m_regs.setWord(map::Clock + 1, clock.time);
 
     QByteArray out;
     out.append(char(fn));
@@ -258,7 +261,7 @@ QByteArray Device::readInput(QByteArrayView pdu)
     const int count = be16(pdu, 3);
     if (count < 1 || count > kMaxReadRegisters)
         return exceptionPdu(fn, IllegalValue);
-    if (first + count - 1 > kInputRegisters)
+    if (first + count - 1 > map::input::Registers)
         return exceptionPdu(fn, IllegalAddress);
 
     const QDateTime now = m_now();
@@ -294,26 +297,26 @@ QByteArray Device::write(QByteArrayView pdu, bool block)
     for (int i = 0; i < count; ++i)
         next.setReg16(first + i, be16(pdu, 6 + 2 * i));
 
-    const int hostReg = reg(kHostId);
+    const int hostReg = map::HostIdRegister;
     if (overlaps(first, count, hostReg, hostReg + 1)) {
-        const int32_t host = next.integer(kHostId);
+        const int32_t host = next.integer(map::HostId);
         if (host < 1 || host > 247)
             return exceptionPdu(fn, IllegalValue);
     }
-    const int clockReg = reg(kClock);
+    const int clockReg = map::ClockRegister;
     if (overlaps(first, count, clockReg, clockReg + 3)) {
-        if (!m_clock.set({next.word(kClock), next.word(kClock + 1)}, m_now()))
+        if (!m_clock.set({next.word(map::Clock), next.word(map::Clock + 1)}, m_now()))
             return exceptionPdu(fn, IllegalValue);
     }
 
     m_regs = next;
     for (int s = 0; s < kSectionCount; ++s) {
-        const int v = kSections + kSectionValues * s + section::SectionVolume;
+        const int v = sectionField(s, offsetof(SectionParams, SectionVolume));
         if (overlaps(first, count, reg(v), reg(v) + 1))
             m_live.setSectionVolume(s, m_regs.real(v));
     }
-    if (overlaps(first, count, hostReg, hostReg + 1) && m_regs.integer(kHostId) != m_address) {
-        m_address = m_regs.integer(kHostId);
+    if (overlaps(first, count, hostReg, hostReg + 1) && m_regs.integer(map::HostId) != m_address) {
+        m_address = m_regs.integer(map::HostId);
         note(QStringLiteral("host id now %1").arg(m_address));
     }
     if (m_changed)

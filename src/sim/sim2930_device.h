@@ -43,7 +43,7 @@ public:
     bool dspRunning() const { return m_dspRunning; }
     int dspTransfers() const { return m_transfers; }
 
-    QString model() const override { return m_regs.plus() ? QStringLiteral("2930+") : QStringLiteral("2930"); }
+    QString model() const override;
     sim::FrameScan scan(QByteArrayView pending) const override;
     QByteArray serve(QByteArrayView request) override;
     QByteArray exceptionReply(QByteArrayView request) const override;

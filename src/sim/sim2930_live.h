@@ -2,6 +2,7 @@
 // Live values of a simulated 2930: the 160 input-register values, derived
 // from the configured sections, paths and level inputs and evolving with
 // time (slow swings plus a little seeded noise).
+#include "datalog/status_words.h"
 #include "sim/sim2930_registers.h"
 
 #include <array>
@@ -10,25 +11,7 @@
 
 namespace sim2930 {
 
-inline constexpr int kLiveValues = 160;
-
-// First value index of each live field in the input registers.
-namespace live {
-inline constexpr int SectionFlow = 0, SectionVolume = 5, SectionTemperature = 10, SectionLevel = 15,
-                     SectionStatus = 20, TotalFlow = 25, TotalVolume = 26, PathVelocity = 27,
-                     PathVSound = 37, PathGainDb = 47, PathGainPct = 57, PathSnr = 67,
-                     PathEnvelopeFwd = 77, PathEnvelopeRev = 87, PathTravelFwd = 97,
-                     PathTravelRev = 107, PathDeltaTime = 117, PathStatus = 127, LevelValue = 137,
-                     LevelBits = 145, LevelStatus = 153;
-}
-
-// Status bits the simulated meter reports.
-inline constexpr uint32_t kSectionValid = 1u << 0;
-inline constexpr uint32_t kSectionFull = 1u << 4;
-inline constexpr int kIntegrationShift = 5;
-inline constexpr uint32_t kIntegrationPipe = 1;
-inline constexpr uint32_t kIntegrationMultiplePath = 5;
-inline constexpr uint32_t kPathActive = 1u << 0;
+inline constexpr int kLiveValues = map::input::Values;
 
 class LiveModel {
 public:

@@ -1,6 +1,7 @@
 #include "sim/sim2930_registers.h"
 
 #include "params/binary_param_file.h"
+#include "params/param_file.h"
 
 #include <bit>
 #include <cstring>
@@ -13,11 +14,6 @@ constexpr float kFirmware2930Plus = 4.05f;
 constexpr int32_t kFactoryPermission = 1;
 constexpr int32_t kFineAdjust4mA = 10922;
 constexpr int32_t kFineAdjust20mA = 54672;
-
-// Image words of the 2930 parameter set that follow SystemParams and come
-// before MeterInfo (sections .. relays), in register order.
-constexpr int kRecordWordsAfterSystem = 5 * 36 + 10 * 9 + 8 * 8 + 8 * 5 + 16 * 5;
-constexpr int kImageSystemWords = 13;
 
 }
 
@@ -33,7 +29,7 @@ bool Registers::isHolding(int first, int count) const
     const int last = first + count - 1;
     if (last <= imageEnd())
         return true;
-    return first >= kFirmwareRegister && last <= kFirmwareRegister + 1;
+    return first >= map::FirmwareRegister && last <= map::FirmwareRegister + 1;
 }
 
 bool Registers::isWritable(int first, int count) const
@@ -59,34 +55,23 @@ void Registers::setReal(int valueIndex, float v) { setWord(valueIndex, std::bit_
 
 uint32_t Registers::firmwareWord() const
 {
-    return uint32_t(reg16(kFirmwareRegister)) | (uint32_t(reg16(kFirmwareRegister + 1)) << 16);
+    return uint32_t(reg16(map::FirmwareRegister)) | (uint32_t(reg16(map::FirmwareRegister + 1)) << 16);
 }
 
 void Registers::loadFrom(const ParameterSet& set)
 {
-    const auto image = set.image();
-    auto imageWord = [&](int i) {
-        uint32_t w;
-        std::memcpy(&w, image.data() + 4 * i, 4);
-        return w;
-    };
-    for (int i = 0; i < kImageSystemWords; ++i)
-        setWord(kSystem + i, imageWord(i));
-    for (int i = 0; i < kRecordWordsAfterSystem; ++i)
-        setWord(kSections + i, imageWord(kImageSystemWords + i));
-
+    // The whole image but the clock pair (the meter's own) and the Plus block.
+    const std::vector<uint32_t> image = map::imageOf(set, map::ImageValues);
+    for (int v = 0; v < map::ImageValues; ++v)
+        if (v != map::Clock && v != map::Clock + 1)
+            setWord(v, image[size_t(v)]);
     const MeterInfo info = set.info();
-    setWord(kHostId, uint32_t(info.HostID));
-    setWord(kSlaveId, uint32_t(info.SlaveID));
-    setWord(kIpAddress, info.IPAddress);
-    setWord(kSubnetMask, info.SubnetMask);
-    setWord(kGateway, info.DefaultGateway);
     // Codes above 3 are not pulse/burst modes; the program reads them as 0 too.
-    setWord(kPulseMode, uint32_t(info.ISMode) > 3 ? 0u : uint32_t(info.ISMode));
+    setWord(map::PulseBurst, uint32_t(info.ISMode) > 3 ? 0u : uint32_t(info.ISMode));
     const float firmware = info.Firmware != 0.0f ? info.Firmware : (m_plus ? kFirmware2930Plus : kFirmware2930);
     const uint32_t fw = std::bit_cast<uint32_t>(firmware);
-    setReg16(kFirmwareRegister, uint16_t(fw & 0xFFFF));
-    setReg16(kFirmwareRegister + 1, uint16_t(fw >> 16));
+    setReg16(map::FirmwareRegister, uint16_t(fw & 0xFFFF));
+    setReg16(map::FirmwareRegister + 1, uint16_t(fw >> 16));
 }
 
 void Registers::applyFactoryState()
@@ -96,11 +81,12 @@ void Registers::applyFactoryState()
     set.applyDefaults();
     loadFrom(set);
     if (m_plus) {
-        setWord(kPermission, uint32_t(kFactoryPermission));
-        setWord(kPlus + 4, 15);    // log every 15 minutes
-        for (int o = 0; o < 8; ++o) {
-            setWord(kPlus + 8 + o, uint32_t(kFineAdjust4mA));
-            setWord(kPlus + 16 + o, uint32_t(kFineAdjust20mA));
+        const auto plusField = [](std::size_t offset) { return map::fieldValue(RecordKind::Plus, 0, offset); };
+        setWord(map::Permission, uint32_t(kFactoryPermission));
+        setWord(plusField(offsetof(PlusParams, IntervalMinutes)), 15);    // log every 15 minutes
+        for (int o = 0; o < OutputCount; ++o) {
+            setWord(plusField(offsetof(PlusParams, FineAdjust4mA)) + o, uint32_t(kFineAdjust4mA));
+            setWord(plusField(offsetof(PlusParams, FineAdjust20mA)) + o, uint32_t(kFineAdjust20mA));
         }
     }
 }
@@ -109,22 +95,11 @@ ParameterSet Registers::toParameterSet() const
 {
     ParameterSet set(Family::F2930);
     set.applyDefaults();
-    const auto current = set.image();
-    std::vector<uint32_t> image(current.size() / 4);
-    std::memcpy(image.data(), current.data(), current.size());
-    for (int i = 0; i < kImageSystemWords; ++i)
-        image[size_t(i)] = word(kSystem + i);
-    for (int i = 0; i < kRecordWordsAfterSystem; ++i)
-        image[size_t(kImageSystemWords + i)] = word(kSections + i);
-    set.setImage(std::as_bytes(std::span(image)));
-
+    std::vector<uint32_t> image(static_cast<size_t>(map::ImageValues));
+    for (int v = 0; v < map::ImageValues; ++v)
+        image[size_t(v)] = word(v);
+    map::applyImage(set, image);
     MeterInfo info = set.info();
-    info.HostID = integer(kHostId);
-    info.SlaveID = integer(kSlaveId);
-    info.IPAddress = word(kIpAddress);
-    info.SubnetMask = word(kSubnetMask);
-    info.DefaultGateway = word(kGateway);
-    info.ISMode = integer(kPulseMode);
     info.Firmware = std::bit_cast<float>(firmwareWord());
     set.setInfo(info);
     return set;
@@ -146,7 +121,7 @@ bool Registers::loadStateFile(const QString& path, QString* error)
     ParameterSet set(Family::F2930);
     set.applyDefaults();
     if (!loadBinary(set, m_plus ? ModelCode::M2930Plus : ModelCode::M2930, path)) {
-        *error = QStringLiteral("cannot load the %1 state file %2").arg(m_plus ? QStringLiteral("2930+") : QStringLiteral("2930"), path);
+        *error = QStringLiteral("cannot load the %1 state file %2").arg(modelName(m_plus ? ModelCode::M2930Plus : ModelCode::M2930), path);
         return false;
     }
     loadFrom(set);

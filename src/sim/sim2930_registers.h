@@ -2,8 +2,8 @@
 // The register tables of a simulated 2930 / 2930+ meter.
 //
 // Holding registers 1-950 (2930) or 1-998 (2930+) hold the configuration
-// image, 1999-2000 the firmware version. Every value is 32 bits in two
-// registers, low-order register first; value k sits at register 2k + 1.
+// image, 1999-2000 the firmware version.
+#include "meter/map_2930.h"
 #include "params/parameter_set.h"
 
 #include <QString>
@@ -12,48 +12,21 @@
 
 namespace sim2930 {
 
-// Value indexes (register = 2 * index + 1).
-inline constexpr int kSystem = 0;        // 13 values
-inline constexpr int kHostId = 13;
-inline constexpr int kSlaveId = 14;
-inline constexpr int kSections = 15;     // 36 per section, 5 sections
-inline constexpr int kSectionValues = 36;
-inline constexpr int kPaths = 195;       // 9 per path, 10 paths
-inline constexpr int kPathValues = 9;
-inline constexpr int kOutputs = 285;     // 8 per output
-inline constexpr int kLevels = 349;      // 5 per level input, 8 inputs
-inline constexpr int kLevelValues = 5;
-inline constexpr int kRelays = 389;      // 5 per relay, 16 relays
-inline constexpr int kClock = 469;       // 2 values
-inline constexpr int kIpAddress = 471;
-inline constexpr int kSubnetMask = 472;
-inline constexpr int kGateway = 473;
-inline constexpr int kPulseMode = 474;
-inline constexpr int kPlus = 475;        // 24 values, 2930+ only
-inline constexpr int kPermission = kPlus + 1;
-inline constexpr int kImageValues = 475;
-inline constexpr int kPlusValues = 24;
+// Where everything lives is the meter's own map. The simulator is still an
+// independent check of it: its tests ask for registers by the numbers of
+// the meter's documentation, not through the map.
+namespace map = map2930;
 
-inline constexpr int kSectionCount = 5;
-inline constexpr int kPathCount = 10;
-inline constexpr int kLevelCount = 8;
+inline constexpr int kSectionCount = MaxSections;
+inline constexpr int kPathCount = PathCount;
+inline constexpr int kLevelCount = MaxLevels;
 
-// Field offsets inside a section and a path record.
-namespace section {
-inline constexpr int PipeArea = 0, LevelManualVal = 9, SectionVolume = 12,
-                     PathEnable = 29, LevelEnable = 30, LevelManual = 34;
-}
-namespace path {
-inline constexpr int Angle = 0, Length = 1;
-}
-namespace system {
-inline constexpr int FlowScaling = 0, VolScaling = 1, EnglishMetric = 6, PipeOC = 9;
-}
+// A field of section s, path p or the system record, by its offset in the record.
+constexpr int sectionField(int s, std::size_t offset) { return map::fieldValue(RecordKind::Section, s, offset); }
+constexpr int pathField(int p, std::size_t offset) { return map::fieldValue(RecordKind::Path, p, offset); }
+constexpr int systemField(std::size_t offset) { return map::fieldValue(RecordKind::System, 0, offset); }
+inline constexpr int reg(int valueIndex) { return map::registerOf(valueIndex); }
 
-inline constexpr int reg(int valueIndex) { return 2 * valueIndex + 1; }
-
-inline constexpr int kFirmwareRegister = 1999;
-inline constexpr int kInputRegisters = 320;     // 160 live values
 inline constexpr int kRegisterSpace = 2000;
 
 class Registers {
@@ -62,7 +35,7 @@ public:
 
     bool plus() const { return m_plus; }
     // Last register of the configuration image.
-    int imageEnd() const { return m_plus ? reg(kPlus + kPlusValues) - 1 : reg(kImageValues) - 1; }
+    int imageEnd() const { return reg(m_plus ? map::ImageValuesPlus : map::ImageValues) - 1; }
     // Whether registers first .. first + count - 1 lie inside one holding
     // area (the image, or the firmware pair).
     bool isHolding(int first, int count) const;

@@ -1,6 +1,8 @@
 #include "sim/sim3640_device.h"
 
+#include "meter/map_3640.h"
 #include "params/binary_param_file.h"
+#include "params/param_file.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -11,37 +13,10 @@
 namespace sim3640 {
 namespace {
 
-// Word offsets of the items in the 3640 parameter image.
-constexpr int kInfoBase = 0;
-constexpr int kFlowMeterIdBase = kInfoBase + 28;
-constexpr int kFirmwareWord = kInfoBase + 39;
-constexpr int kDatalogBase = 457;
 // The totals count from a month back, so logged days never read negative.
 constexpr double kVolumeEpoch = 30 * 86400.0;
-
-struct Place {
-    int command;      // read form
-    int base;
-    int words;
-};
-constexpr Place kPlaces[] = {
-    {block::ReadFlowMeterId, kFlowMeterIdBase, FlowMeterIdWords},
-    {block::ReadSystem, 46, 13},
-    {block::ReadSections, 59, 144},
-    {block::ReadPaths, 203, 90},
-    {block::ReadOutputs, 293, 64},
-    {block::ReadLevels, 357, 20},
-    {block::ReadRelays, 377, 80},
-    {block::ReadDatalog, kDatalogBase, 22},
-};
-
-const Place* placeOf(int readCommand)
-{
-    for (const Place& p : kPlaces)
-        if (p.command == readCommand)
-            return &p;
-    return nullptr;
-}
+// The program's receive buffer, which bounds what a whole-block reply may hold.
+constexpr int kReceiveBufferBytes = 65600;
 
 // Bytes a write request carries after its frame.
 int payloadBytes(int command)
@@ -82,6 +57,8 @@ Device::Device()
     m_measure = Measurement(m_params, now() - kVolumeEpoch);
     rebuildLog();
 }
+
+QString Device::model() const { return modelName(ModelCode::M3640); }
 
 void Device::setTimeSource(std::function<double()> source)
 {
@@ -150,11 +127,8 @@ void Device::storeWords(int base, QByteArrayView bytes)
 
 sim::FrameScan Device::scan(QByteArrayView pending) const
 {
-    static constexpr uint8_t kHeader[4] = {0x61, 0x01, 0x01, 0x01};
-    const qsizetype head = std::min<qsizetype>(pending.size(), 4);
-    for (qsizetype i = 0; i < head; ++i)
-        if (static_cast<uint8_t>(pending[i]) != kHeader[i])
-            return {sim::FrameScan::Garbage, 1};
+    if (!block::headerMatches(std::span(reinterpret_cast<const uint8_t*>(pending.data()), size_t(pending.size()))))
+        return {sim::FrameScan::Garbage, 1};
     if (pending.size() < block::kFrameBytes)
         return {sim::FrameScan::NeedMore, 0};
     const auto frame = std::span(reinterpret_cast<const uint8_t*>(pending.data()), block::kFrameBytes);
@@ -170,7 +144,7 @@ sim::FrameScan Device::scan(QByteArrayView pending) const
 QByteArray Device::logBlockReply(const block::Request& r, QByteArrayView frame) const
 {
     const int log = r.selector == 1 ? 1 : 0;
-    const int maxWords = static_cast<int>((65600 - block::kFrameBytes - 2) / 4);
+    const int maxWords = static_cast<int>((kReceiveBufferBytes - block::kFrameBytes - block::kSubBlockTrailerBytes) / 4);
     std::vector<uint32_t> words;
     bool subBlock = r.subWords != 0;
     if (subBlock) {
@@ -279,13 +253,13 @@ QByteArray Device::serve(QByteArrayView request)
     }
 
     const bool write = r->command > block::ReadClock;
-    const Place* place = placeOf(write ? r->command - block::kWriteOffset : r->command);
+    const auto place = map3640::placeOfCommand(write ? r->command - block::kWriteOffset : r->command);
     if (!place)
         return {};
     if (!write)
         return echo + itemWords(place->base, place->words);
     storeWords(place->base, payload);
-    if (place->base == kDatalogBase)
+    if (place->kind == RecordKind::Datalog)
         rebuildLog();   // new logger settings start a new log
     return echo;
 }
@@ -311,12 +285,12 @@ void Device::corruptCheck(QByteArray& reply) const
 
 void Device::misaddress(QByteArray& reply) const
 {
-    // an echo that names another device, sealed with a valid checksum
+    // an echo that names another device in its header, sealed with a valid checksum
     if (reply.size() < block::kFrameBytes)
         return;
     block::Frame f;
     std::memcpy(f.data(), reply.constData(), block::kFrameBytes);
-    f[1] = static_cast<uint8_t>(m_address + 1);
+    f[block::kOffHeaderFill] = static_cast<uint8_t>(m_address + 1);
     block::seal(f);
     std::memcpy(reply.data(), f.data(), block::kFrameBytes);
 }

@@ -40,7 +40,7 @@ public:
     // Refills the log memory from the data-logger settings, ending now.
     void rebuildLog();
 
-    QString model() const override { return QStringLiteral("3640"); }
+    QString model() const override;
     sim::FrameScan scan(QByteArrayView pending) const override;
     QByteArray serve(QByteArrayView request) override;
     QByteArray exceptionReply(QByteArrayView request) const override;

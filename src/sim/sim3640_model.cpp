@@ -1,5 +1,7 @@
 #include "sim/sim3640_model.h"
 
+#include "datalog/status_words.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 #include <algorithm>
@@ -8,6 +10,9 @@
 
 namespace sim3640 {
 namespace {
+
+namespace live = map3640::live;
+using namespace status3640;
 
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -186,20 +191,20 @@ LiveItem Measurement::liveAt(Instant t) const
         const bool used = k.paths[static_cast<size_t>(s)] > 0;
         const float flow = sectionFlow(k, s, t);
         const float vol = static_cast<float>(volumeAt(k, s, t));
-        w[4 * s + 0] = fw(flow);
-        w[4 * s + 1] = fw(vol);
-        w[4 * s + 2] = fw(used ? sectionTemperature(s, t) : 0.0f);
-        w[4 * s + 3] = fw(used ? sectionLevel(k, s, t) : 0.0f);
+        w[live::section(s, live::Flow)] = fw(flow);
+        w[live::section(s, live::Volume)] = fw(vol);
+        w[live::section(s, live::Temperature)] = fw(used ? sectionTemperature(s, t) : 0.0f);
+        w[live::section(s, live::Level)] = fw(used ? sectionLevel(k, s, t) : 0.0f);
         totalFlow += flow;
         totalVolume += vol;
         if (used) {
-            sectionWord |= 1 << s;
+            sectionWord |= mask(s + SectionValidBit);
             if (!openChannel)
-                sectionWord |= 1 << (s + 28);
+                sectionWord |= mask(s + SectionFullBit);
         }
     }
-    w[16] = fw(totalFlow);
-    w[17] = fw(totalVolume);
+    w[live::TotalFlow] = fw(totalFlow);
+    w[live::TotalVolume] = fw(totalVolume);
 
     int32_t pathWord = 0;
     const float c = soundVelocity(k, t);
@@ -209,7 +214,7 @@ LiveItem Measurement::liveAt(Instant t) const
             continue;
         const PathParams& pp = k.path[static_cast<size_t>(p)];
         if (openChannel && std::isfinite(pp.Elevation) && pp.Elevation > sectionLevel(k, s, t))
-            pathWord |= 1 << (p + 10);
+            pathWord |= mask(p + PathOutOfWaterBit);
         const float v = pathVelocity(k, p, t);
         const double length = finitePositive(pp.Length) ? pp.Length : 10.0;
         const double angle = std::isfinite(pp.Angle) ? pp.Angle : 45.0;
@@ -217,20 +222,20 @@ LiveItem Measurement::liveAt(Instant t) const
         const double along = v * std::cos(angle * kTwoPi / 360.0);
         const double fwd = length / std::max(1.0, c + along) + delay;
         const double rev = length / std::max(1.0, c - along) + delay;
-        w[22 + p] = fw(v);
-        w[32 + p] = fw(c);
-        w[42 + p] = fw(static_cast<float>(42.0 + 3.0 * std::sin(t / 50.0 + p) + 0.3 * jitter(100 + p, t)));
-        w[52 + p] = fw(static_cast<float>(55.0 + 5.0 * std::sin(t / 70.0 + p)));
-        w[62 + p] = fw(static_cast<float>(28.0 + 4.0 * std::sin(t / 90.0 + p) + 0.5 * jitter(200 + p, t)));
-        w[72 + p] = fw(static_cast<float>(fwd + 1.5e-6));
-        w[82 + p] = fw(static_cast<float>(rev + 1.5e-6));
-        w[92 + p] = fw(static_cast<float>(fwd));
-        w[102 + p] = fw(static_cast<float>(rev));
-        w[112 + p] = fw(static_cast<float>(rev - fwd));
+        w[live::PathVelocity + p] = fw(v);
+        w[live::PathVSound + p] = fw(c);
+        w[live::PathGainDb + p] = fw(static_cast<float>(42.0 + 3.0 * std::sin(t / 50.0 + p) + 0.3 * jitter(100 + p, t)));
+        w[live::PathGainPct + p] = fw(static_cast<float>(55.0 + 5.0 * std::sin(t / 70.0 + p)));
+        w[live::PathSnr + p] = fw(static_cast<float>(28.0 + 4.0 * std::sin(t / 90.0 + p) + 0.5 * jitter(200 + p, t)));
+        w[live::PathEnvelopeFwd + p] = fw(static_cast<float>(fwd + 1.5e-6));
+        w[live::PathEnvelopeRev + p] = fw(static_cast<float>(rev + 1.5e-6));
+        w[live::PathTravelFwd + p] = fw(static_cast<float>(fwd));
+        w[live::PathTravelRev + p] = fw(static_cast<float>(rev));
+        w[live::PathDeltaTime + p] = fw(static_cast<float>(rev - fwd));
     }
-    w[18] = static_cast<uint32_t>(pathWord);
-    w[19] = static_cast<uint32_t>(sectionWord);
-    w[20] = 0;   // every level input reads good
+    w[live::PathWord] = static_cast<uint32_t>(pathWord);
+    w[live::SectionWord] = static_cast<uint32_t>(sectionWord);
+    w[live::LevelWord] = 0;   // every level input reads good
 
     for (int i = 0; i < kLevels; ++i) {
         float value = 0.0f;
@@ -239,8 +244,8 @@ LiveItem Measurement::liveAt(Instant t) const
                 value = sectionLevel(k, s, t);
                 break;
             }
-        w[122 + i] = fw(value);
-        w[126 + i] = 0;
+        w[live::LevelValue + i] = fw(value);
+        w[live::LevelBits + i] = 0;
     }
     return w;
 }
@@ -340,42 +345,42 @@ LogLayout tempLayout(const DatalogParams& d)
 std::vector<uint32_t> buildRecord(const LogLayout& layout, const Measurement& m, Instant t, bool twelveHour)
 {
     auto bit = [&](int b) { return ((layout.variables >> b) & 1) != 0; };
-    const LiveItem live = m.liveAt(t);
+    const LiveItem item = m.liveAt(t);
     std::vector<uint32_t> r;
     r.reserve(static_cast<size_t>(layout.valuesPerRecord()));
     r.push_back(encodeLogTime(logTimeOf(t, twelveHour)));
     if (layout.logStatus) {
-        r.push_back(live[18]);
-        r.push_back(live[19]);
-        r.push_back(live[20]);
+        r.push_back(item[live::PathWord]);
+        r.push_back(item[live::SectionWord]);
+        r.push_back(item[live::LevelWord]);
     }
     for (int s = 0; s < kSections; ++s) {
         if (!((layout.channels >> s) & 1))
             continue;
-        if (bit(0)) r.push_back(live[4 * s + 0]);   // flow
-        if (bit(1)) r.push_back(live[4 * s + 3]);   // level
-        if (bit(2)) r.push_back(live[4 * s + 1]);   // volume
-        if (bit(3)) r.push_back(live[4 * s + 2]);   // temperature
+        if (bit(0)) r.push_back(item[live::section(s, live::Flow)]);
+        if (bit(1)) r.push_back(item[live::section(s, live::Level)]);
+        if (bit(2)) r.push_back(item[live::section(s, live::Volume)]);
+        if (bit(3)) r.push_back(item[live::section(s, live::Temperature)]);
     }
-    if (bit(4)) r.push_back(live[16]);
-    if (bit(5)) r.push_back(live[17]);
+    if (bit(4)) r.push_back(item[live::TotalFlow]);
+    if (bit(5)) r.push_back(item[live::TotalVolume]);
     for (int p = 0; p < kPaths; ++p) {
         if (!((layout.channels >> (4 + p)) & 1))
             continue;
-        if (bit(6)) r.push_back(live[22 + p]);
-        if (bit(7)) r.push_back(live[32 + p]);
-        if (bit(8)) r.push_back(live[42 + p]);
-        if (bit(9)) r.push_back(live[52 + p]);
-        if (bit(10)) r.push_back(live[62 + p]);
-        if (bit(11)) { r.push_back(live[72 + p]); r.push_back(live[82 + p]); }
-        if (bit(12)) { r.push_back(live[92 + p]); r.push_back(live[102 + p]); }
-        if (bit(13)) r.push_back(live[112 + p]);
+        if (bit(6)) r.push_back(item[live::PathVelocity + p]);
+        if (bit(7)) r.push_back(item[live::PathVSound + p]);
+        if (bit(8)) r.push_back(item[live::PathGainDb + p]);
+        if (bit(9)) r.push_back(item[live::PathGainPct + p]);
+        if (bit(10)) r.push_back(item[live::PathSnr + p]);
+        if (bit(11)) { r.push_back(item[live::PathEnvelopeFwd + p]); r.push_back(item[live::PathEnvelopeRev + p]); }
+        if (bit(12)) { r.push_back(item[live::PathTravelFwd + p]); r.push_back(item[live::PathTravelRev + p]); }
+        if (bit(13)) r.push_back(item[live::PathDeltaTime + p]);
     }
     if (bit(14))
-        for (int i = 0; i < kLevels; ++i) r.push_back(live[122 + i]);
+        for (int i = 0; i < kLevels; ++i) r.push_back(item[live::LevelValue + i]);
     if (bit(15))
         for (int i = 0; i < kLevels; ++i)
-            r.push_back(fw(static_cast<float>(static_cast<int32_t>(live[126 + i]))));
+            r.push_back(fw(static_cast<float>(static_cast<int32_t>(item[live::LevelBits + i]))));
     return r;
 }
 
@@ -455,16 +460,16 @@ std::array<float, 1000> waveform(const ParameterSet& params, const Measurement& 
     if (path < 0)
         path = 0;
 
-    const LiveItem live = m.liveAt(t);
-    const double fwd = std::bit_cast<float>(live[92 + path]) * 1e6;   // microseconds
-    const double rev = std::bit_cast<float>(live[102 + path]) * 1e6;
+    const LiveItem item = m.liveAt(t);
+    const double fwd = std::bit_cast<float>(item[live::PathTravelFwd + path]) * 1e6;   // microseconds
+    const double rev = std::bit_cast<float>(item[live::PathTravelRev + path]) * 1e6;
     const double period = std::clamp(zoom, 1, 8) * 1e6 / SysClockHz(params.system().SysClock);
     const double mean = (fwd + rev) / 2.0;
     const double start = mean - 250.0 * period;
     const float freq = params.record<PathParams>(path).Freq;
     const double carrierMHz = std::isfinite(freq) && freq >= 1e5f ? freq / 1e6 : 1.0;
     const double rise = 2.0 / carrierMHz;   // two cycles to the envelope's peak
-    const double gain = std::bit_cast<float>(live[52 + path]);
+    const double gain = std::bit_cast<float>(item[live::PathGainPct + path]);
     const double amplitude = std::clamp(gain * 2.0, 20.0, 120.0);
 
     auto sample = [&](double arrival, int i, int channel) {

@@ -6,6 +6,7 @@
 // Everything is a pure function of the parameter set and a time, so the live
 // item, the log records and the waveforms agree with each other and tests can
 // ask for any instant.
+#include "meter/map_3640.h"
 #include "params/parameter_set.h"
 
 #include <array>
@@ -14,10 +15,13 @@
 
 namespace sim3640 {
 
-inline constexpr int kLiveWords = 130;
-inline constexpr int kSections = 4;
-inline constexpr int kLevels = 4;
-inline constexpr int kPaths = 10;
+// The live item's layout and the item places are the meter's own tables
+// (map3640). The simulator still checks them independently: its tests read
+// the items by the word numbers of the meter's documentation.
+inline constexpr int kLiveWords = map3640::live::Words;
+inline constexpr int kSections = map3640::SectionCount;
+inline constexpr int kLevels = map3640::LevelCount;
+inline constexpr int kPaths = PathCount;
 
 // The live item as the meter sends it (130 words, floats and status words).
 using LiveItem = std::array<uint32_t, kLiveWords>;

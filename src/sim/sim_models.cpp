@@ -1,5 +1,7 @@
 #include "sim/sim_models.h"
 
+#include "meter/meter_models.h"
+#include "params/param_file.h"
 #include "sim/sim2930_device.h"
 #include "sim/sim3640_device.h"
 
@@ -13,7 +15,7 @@ std::unique_ptr<SimDevice> make2930(const SimOptions& o, LinkKind link, const No
     if (!o.stateFile.isEmpty()) {
         if (!device->registers().loadStateFile(o.stateFile, error))
             return nullptr;
-        device->setAddress(device->registers().integer(sim2930::kHostId));
+        device->setAddress(device->registers().integer(map2930::HostId));
     }
     if (o.id > 0)
         device->setAddress(o.id);
@@ -39,17 +41,20 @@ std::unique_ptr<SimDevice> make2930(const SimOptions& o, LinkKind link, const No
 }
 
 constexpr ModelInfo kModels[] = {
-    {"2930", 9600, &make2930<false>, true},
-    {"2930+", 9600, &make2930<true>, true},
-    {"3640", 19200, &sim3640::makeDevice},
+    {ModelCode::M2930, &make2930<false>, true},
+    {ModelCode::M2930Plus, &make2930<true>, true},
+    {ModelCode::M3640, &sim3640::makeDevice},
 };
 
 }
 
+QString ModelInfo::name() const { return modelName(code); }
+int ModelInfo::defaultBaud() const { return meterModel(code).serialBaud; }
+
 const ModelInfo* findModel(const QString& name)
 {
     for (const ModelInfo& m : kModels)
-        if (name == QLatin1String(m.name))
+        if (name == m.name())
             return &m;
     return nullptr;
 }
@@ -58,7 +63,7 @@ QStringList modelNames()
 {
     QStringList names;
     for (const ModelInfo& m : kModels)
-        names << QString::fromLatin1(m.name);
+        names << m.name();
     return names;
 }
 

@@ -2,6 +2,7 @@
 // The meter models pelion-sim can be. Each model is one factory that turns
 // the command line into a SimDevice for a transport; adding a model is one
 // row in the table of sim_models.cpp.
+#include "params/records.h"
 #include "sim/sim_device.h"
 #include "sim/sim_options.h"
 
@@ -16,10 +17,11 @@ namespace sim {
 using NoteSink = std::function<void(const QString&)>;
 
 struct ModelInfo {
-    const char* name;
-    int defaultBaud;
+    ModelCode code;
     std::unique_ptr<SimDevice> (*make)(const SimOptions&, LinkKind, const NoteSink&, QString* error);
     bool saves = false;   // the factory honours --save
+    QString name() const;      // as --model names it
+    int defaultBaud() const;   // the family's line speed
 };
 
 const ModelInfo* findModel(const QString& name);

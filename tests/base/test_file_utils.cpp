@@ -4,6 +4,7 @@
 #include "base/inistore.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
+#include "common/read_all.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -20,11 +21,6 @@ void touch(const QString& path, const QByteArray& bytes = "x")
     f.write(bytes);
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 }
 
 TEST(FileUtilPathNames, TitleNameAndExtension)

@@ -2,6 +2,7 @@
 // writes that replace the file whole.
 #include "base/inistore.h"
 #include "common/test_env.h"
+#include "common/read_all.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -25,12 +26,6 @@ void writeRaw(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-QByteArray readRaw(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 const QString G = QStringLiteral("Application\\Frame");
 }
 
@@ -47,7 +42,7 @@ TEST(Inistore, MissingFileReadsDefaultsAndFirstSetCreatesIt)
     EXPECT_EQ(GetInteger(G, QStringLiteral("Menu"), -7, file), 2);
     EXPECT_EQ(GetInteger(G, QStringLiteral("Other"), -7, file), -7);
     EXPECT_EQ(GetInteger(QStringLiteral("Application"), QStringLiteral("Menu"), -7, file), -7); // the backslash is part of the name
-    EXPECT_EQ(readRaw(file), QByteArray("[Application\\Frame]\r\nMenu=2\r\n"));
+    EXPECT_EQ(readAll(file), QByteArray("[Application\\Frame]\r\nMenu=2\r\n"));
 }
 
 TEST(Inistore, StringsRoundTripExactly)
@@ -148,7 +143,7 @@ TEST(Inistore, OddFilesReadByTheDocumentedRules)
     ASSERT_TRUE(SetString(L, QStringLiteral("Phone"), QStringLiteral("5551234"), file));
     EXPECT_EQ(GetString(L, QStringLiteral("Address"), QString(), file), QStringLiteral("10.0.0.8"));
     EXPECT_EQ(GetString(L, QStringLiteral("Phone"), QString(), file), QStringLiteral("5551234"));
-    const QByteArray after = readRaw(file);
+    const QByteArray after = readAll(file);
     for (const char* kept : {"orphan=before any group", "no equals sign here", "; Address=commented",
                              "address=second copy", "Extra=in the second copy", "Address=other group"})
         EXPECT_TRUE(after.contains(kept)) << kept;
@@ -227,5 +222,94 @@ TEST(Inistore, AnyExistingContentReadsSafelyAndTakesASet)
         const QString value = QStringLiteral("v%1 = \"x\"\n").arg(round);
         ASSERT_TRUE(SetString(QStringLiteral("a"), QStringLiteral("K"), value, file)) << junk.toHex().toStdString();
         ASSERT_EQ(GetString(QStringLiteral("a"), QStringLiteral("K"), QString(), file), value) << junk.toHex().toStdString();
+    }
+}
+
+TEST(Inistore, SeveralWritesGiveExactlyTheseBytes)
+{
+    // Keys in the order written, an overwrite in place, CR LF once per line,
+    // no blank line added by a write, one blank line before each new group.
+    const QString file = freshFile();
+    ASSERT_TRUE(SetInteger(G, QStringLiteral("A"), 1, file));
+    ASSERT_TRUE(SetString(G, QStringLiteral("B"), QStringLiteral("two"), file));
+    ASSERT_TRUE(SetString(QStringLiteral("Links"), QStringLiteral("Port"), QStringLiteral("502"), file));
+    ASSERT_TRUE(SetInteger(G, QStringLiteral("A"), 3, file));
+    ASSERT_TRUE(SetString(G, QStringLiteral("C"), QStringLiteral("c"), file));
+    ASSERT_TRUE(SetFloat(QStringLiteral("Links"), QStringLiteral("Scale"), 0.5f, file));
+    ASSERT_TRUE(SetString(QStringLiteral("Other"), QStringLiteral("x"), QStringLiteral("y"), file));
+    EXPECT_EQ(readAll(file).toStdString(), "[Application\\Frame]\r\nA=3\r\nB=two\r\nC=c\r\n"
+                                           "\r\n[Links]\r\nPort=502\r\nScale=0.5\r\n"
+                                           "\r\n[Other]\r\nx=y\r\n");
+
+    // A file that already ends in a blank line, or in LF only, still gets one.
+    struct Case { const char* before; const char* after; };
+    const Case cases[] = {
+        {"[A]\r\nk=v\r\n\r\n", "[A]\r\nk=v\r\n\r\n[New]\r\nn=1\r\n"},
+        {"[A]\nk=v\n", "[A]\r\nk=v\r\n\r\n[New]\r\nn=1\r\n"},
+        {"[A]\r\nk=v", "[A]\r\nk=v\r\n\r\n[New]\r\nn=1\r\n"},
+        {"", "[New]\r\nn=1\r\n"},
+    };
+    for (const Case& c : cases) {
+        const QString f = freshFile();
+        writeRaw(f, c.before);
+        ASSERT_TRUE(SetInteger(QStringLiteral("New"), QStringLiteral("n"), 1, f));
+        EXPECT_EQ(readAll(f).toStdString(), c.after) << c.before;
+        // Writing the same again changes nothing.
+        ASSERT_TRUE(SetInteger(QStringLiteral("New"), QStringLiteral("n"), 1, f));
+        EXPECT_EQ(readAll(f).toStdString(), c.after) << c.before;
+    }
+}
+
+TEST(Inistore, EmptyGroupNameAndValuesEndingInABackslash)
+{
+    const QString file = freshFile();
+    writeRaw(file, "k=before any group\r\n"
+                   "[Paths]\r\n"
+                   "plain=C:\\Data\\\r\n"
+                   "quoted=\"C:\\Data\\\"\r\n"
+                   "escaped=\" lead\\\\\"\r\n"
+                   "alone=\"\\\"\r\n");
+    // Lines before the first group are no group, not even the empty one.
+    EXPECT_EQ(GetString(QString(), QStringLiteral("k"), QStringLiteral("-"), file), QStringLiteral("-"));
+    ASSERT_TRUE(SetString(QString(), QStringLiteral("k"), QStringLiteral("in []"), file));
+    ASSERT_TRUE(SetString(QString(), QStringLiteral("k2"), QStringLiteral("also"), file));
+    EXPECT_EQ(GetString(QString(), QStringLiteral("k"), QStringLiteral("-"), file), QStringLiteral("in []"));
+    EXPECT_EQ(GetString(QString(), QStringLiteral("k2"), QStringLiteral("-"), file), QStringLiteral("also"));
+    EXPECT_TRUE(readAll(file).endsWith("\r\n\r\n[]\r\nk=in []\r\nk2=also\r\n"));
+    EXPECT_TRUE(readAll(file).startsWith("k=before any group\r\n"));
+
+    // A backslash just before the closing quote is a backslash.
+    struct Case { const char* key; const char* value; };
+    for (const Case& c : {Case{"plain", "C:\\Data\\"}, {"quoted", "C:\\Data\\"}, {"escaped", " lead\\"}, {"alone", "\\"}})
+        EXPECT_EQ(GetString(QStringLiteral("Paths"), QLatin1String(c.key), QString(), file), QLatin1String(c.value)) << c.key;
+    for (const QString& v : {QStringLiteral(" C:\\Data\\"), QStringLiteral("\\"), QStringLiteral("\"\\")}) {
+        ASSERT_TRUE(SetString(QStringLiteral("Paths"), QStringLiteral("back"), v, file));
+        EXPECT_EQ(GetString(QStringLiteral("Paths"), QStringLiteral("back"), QString(), file), v);
+    }
+}
+
+TEST(Inistore, ACutNeverSplitsACharacterAndCountsTheBytesKept)
+{
+    const QString file = freshFile();
+    struct Case { const char* value; int size; const char* text; int bytes; };
+    const Case cases[] = {
+        {"a\xC3\xA9", 2, "a", 1},                  // é is two bytes
+        {"a\xC3\xA9", 3, "a", 1},
+        {"a\xC3\xA9", 4, "a\xC3\xA9", 3},
+        {"\xE2\x82\xACuro", 3, "", 0},             // € is three
+        {"\xE2\x82\xACuro", 4, "\xE2\x82\xAC", 3},
+        {"x\xF0\x9D\x84\x9Ey", 2, "x", 1},         // U+1D11E is four
+        {"x\xF0\x9D\x84\x9Ey", 5, "x", 1},
+        {"x\xF0\x9D\x84\x9Ey", 6, "x\xF0\x9D\x84\x9E", 5},
+    };
+    for (const Case& c : cases) {
+        const QString value = QString::fromUtf8(c.value);
+        ASSERT_TRUE(SetString(G, QStringLiteral("Name"), value, file));
+        for (const QString& def : {QString(), value}) {
+            const QString key = def.isEmpty() ? QStringLiteral("Name") : QStringLiteral("Absent");
+            QString buffer = QStringLiteral("junk");
+            EXPECT_EQ(GetString(G, key, def, buffer, c.size, file), c.bytes) << c.value << " " << c.size;
+            EXPECT_EQ(buffer, QString::fromUtf8(c.text)) << c.value << " " << c.size;
+        }
     }
 }

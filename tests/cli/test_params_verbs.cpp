@@ -7,6 +7,7 @@
 #include "common/scripted_host.h"
 #include "common/program_run.h"
 #include "common/test_env.h"
+#include "common/read_all.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -14,12 +15,6 @@
 namespace {
 
 ProgramRun pelion(const QStringList& args) { return runPelion(args); }
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString modelArg(ModelCode m)
 {

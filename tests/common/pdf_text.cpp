@@ -1,6 +1,5 @@
 #include "common/pdf_text.h"
-
-#include <QProcess>
+#include "common/program_run.h"
 
 QString pdfText(const QString& pdf, bool layout)
 {
@@ -8,11 +7,8 @@ QString pdfText(const QString& pdf, bool layout)
     if (layout)
         args << QStringLiteral("-layout");
     args << pdf << QStringLiteral("-");
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
+    const ProgramRun r = runExecutable(QStringLiteral("pdftotext"), args, {}, 30000);
+    return r.exitCode == 0 ? r.out : QString();
 }
 
 QList<QStringList> pagesOf(const QString& text)

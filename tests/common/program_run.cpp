@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
-ProgramRun runProgram(const QString& name, const QStringList& args, const QString& workDir, int timeoutMs)
+ProgramRun runExecutable(const QString& program, const QStringList& args, const QString& workDir, int timeoutMs)
 {
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
@@ -13,7 +13,7 @@ ProgramRun runProgram(const QString& name, const QStringList& args, const QStrin
     testenv::endWithTestProcess(p);
     QElapsedTimer clock;
     clock.start();
-    p.start(testenv::binDir() + QLatin1Char('/') + name, args);
+    p.start(program, args);
     ProgramRun r;
     if (!p.waitForStarted(10000)) {
         r.err = p.errorString();
@@ -22,7 +22,7 @@ ProgramRun runProgram(const QString& name, const QStringList& args, const QStrin
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished();
-        r.err = name + QStringLiteral(" hung");
+        r.err = program + QStringLiteral(" hung");
         return r;
     }
     r.ms = clock.elapsed();
@@ -30,4 +30,9 @@ ProgramRun runProgram(const QString& name, const QStringList& args, const QStrin
     r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
     return r;
+}
+
+ProgramRun runProgram(const QString& name, const QStringList& args, const QString& workDir, int timeoutMs)
+{
+    return runExecutable(testenv::binDir() + QLatin1Char('/') + name, args, workDir, timeoutMs);
 }

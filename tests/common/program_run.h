@@ -1,6 +1,6 @@
 #pragma once
-// Runs one of the built programs (pelion, pelion-sim, ...) to its end, the way
-// a script would: standard input closed, output collected, killed if it hangs.
+// Runs a program to its end, the way a script would: standard input closed,
+// output collected, killed if it hangs.
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +10,11 @@ struct ProgramRun {
     qint64 ms = 0;       // wall time of the run
 };
 
+// `program` is a path, or a name looked up on PATH (pdftotext, mbpoll, ...).
+ProgramRun runExecutable(const QString& program, const QStringList& args, const QString& workDir = {},
+                         int timeoutMs = 60000);
+
+// One of the built programs (pelion, pelion-sim, plotix-register, ...).
 ProgramRun runProgram(const QString& name, const QStringList& args, const QString& workDir = {},
                       int timeoutMs = 60000);
 

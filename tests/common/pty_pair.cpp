@@ -1,4 +1,5 @@
 #include "common/pty_pair.h"
+#include "common/manual_clock.h"
 #include "common/test_env.h"
 #include "platform/pump.h"
 #include "platform/tick_clock.h"
@@ -19,14 +20,14 @@ PtyPair::PtyPair()
         m_error = QStringLiteral("socat did not start: %1").arg(m_socat.errorString());
         return;
     }
-    // Real time even when a test runs a manual clock.
-    TickSource* previous = &tickSource();
-    setTickSource(nullptr);
-    const int64_t deadline = TickCount() + 10000;
-    while (!(QFileInfo::exists(m_a) && QFileInfo::exists(m_b)) && TickCount() < deadline
-           && m_socat.state() == QProcess::Running)
-        PumpWaitUntil(std::min(deadline, TickCount() + 20));
-    setTickSource(previous);
+    {
+        // Real time even when a test runs a manual clock.
+        const TickSourceScope real(nullptr);
+        const int64_t deadline = TickCount() + 10000;
+        while (!(QFileInfo::exists(m_a) && QFileInfo::exists(m_b)) && TickCount() < deadline
+               && m_socat.state() == QProcess::Running)
+            PumpWaitUntil(std::min(deadline, TickCount() + 20));
+    }
     m_ok = QFileInfo::exists(m_a) && QFileInfo::exists(m_b);
     if (!m_ok)
         m_error = QStringLiteral("socat made no pty pair");

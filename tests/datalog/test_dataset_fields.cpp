@@ -76,6 +76,33 @@ TEST(LineFields, NumbersAtTheEdges)
     EXPECT_EQ(float(*LeadingNumber(FixedText(double(NoValue), 6).toStdString())), NoValue);
 }
 
+// Blanks and tabs before a number, overflow to either infinity, and the
+// exact ends of the integer range.
+TEST(LineFields, BlanksOverflowAndSaturation)
+{
+    struct NumberCase { const char* text; double value; };
+    for (const NumberCase c : {NumberCase{"\t5", 5}, {" \t -2.5", -2.5}, {"\t\t1e2", 100},
+                               {"-1e400", -HUGE_VAL}, {"\t-1e400", -HUGE_VAL}, {"1e400", HUGE_VAL}}) {
+        const auto v = LeadingNumber(c.text);
+        ASSERT_TRUE(v) << c.text;
+        EXPECT_EQ(*v, c.value) << c.text;
+    }
+    EXPECT_FALSE(LeadingNumber("\v5"));  // only blanks and tabs are skipped
+    struct IntCase { const char* text; int32_t value; };
+    for (const IntCase c : {IntCase{"\t7", 7}, {" \t-12", -12}, {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX},
+                            {"-2147483648", INT32_MIN}, {"-2147483649", INT32_MIN}, {"+2147483648", INT32_MAX}}) {
+        const auto v = LeadingInteger(c.text);
+        ASSERT_TRUE(v) << c.text;
+        EXPECT_EQ(*v, c.value) << c.text;
+    }
+    // The same through the fields of a line.
+    const LineFields f("t,\t3.5,\t-1e400,\t2147483648");
+    EXPECT_EQ(f.value(1), 3.5f);
+    EXPECT_EQ(f.value(2), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(f.integer(3), INT32_MAX);
+    EXPECT_EQ(f.integer(1), 3);
+}
+
 TEST(TimeStamps, EveryWrittenFormParses)
 {
     struct Case { const char* text; int y, mo, d, h, mi, s; };
@@ -85,14 +112,37 @@ TEST(TimeStamps, EveryWrittenFormParses)
                          Case{"03/15/2024 12:00:00 AM", 2024, 3, 15, 0, 0, 0},
                          Case{"03/15/2024 12:30:00 pm", 2024, 3, 15, 12, 30, 0},
                          Case{"12/31/99 23:59:59", 1999, 12, 31, 23, 59, 59},
-                         Case{"1/2/2025", 2025, 1, 2, 0, 0, 0}}) {
+                         Case{"1/2/2025", 2025, 1, 2, 0, 0, 0},
+                         // One or two digits a field, the century of a two-digit
+                         // year, a four-digit year as written.
+                         Case{"3/5/24 1:2:3", 2024, 3, 5, 1, 2, 3},
+                         Case{"03/05/24 10:20", 2024, 3, 5, 10, 20, 0},
+                         Case{"01/01/69 00:00:00", 2069, 1, 1, 0, 0, 0},
+                         Case{"01/01/70 00:00:00", 1970, 1, 1, 0, 0, 0},
+                         Case{"01/01/00", 2000, 1, 1, 0, 0, 0},
+                         Case{"01/01/0070", 70, 1, 1, 0, 0, 0},
+                         Case{"03/15/2024 1:05 AM", 2024, 3, 15, 1, 5, 0},
+                         Case{"03/15/2024 12:59:59 PM", 2024, 3, 15, 12, 59, 59}}) {
         const auto t = ParseTimeStamp(c.text);
         ASSERT_TRUE(t) << c.text;
         EXPECT_EQ(*t, QDateTime(QDate(c.y, c.mo, c.d), QTime(c.h, c.mi, c.s))) << c.text;
     }
     for (const char* bad : {"", "No Date", "13/01/2024 00:00:00", "02/30/2024 00:00:00", "03/15/2024 24:00:00",
-                            "03/15/2024 13:00:00 PM", "03/15/124 10:00:00", "03/15/2024 10:00:00 XM"})
+                            "03/15/2024 13:00:00 PM", "03/15/124 10:00:00", "03/15/2024 10:00:00 XM",
+                            // a digit too many in each field
+                            "003/15/2024 10:00:00", "03/015/2024 10:00:00", "03/15/20245 10:00:00",
+                            "03/15/2 10:00:00", "03/15/2024 010:00:00", "03/15/2024 10:000:00", "03/15/2024 10:00:000",
+                            // a separator with no number after it
+                            "03/", "03/15/", "03//2024", "03/15/2024 10:", "03/15/2024 10:30:",
+                            "03/15/2024 10:30: PM", "03/15/2024 :30",
+                            // no hour 0 with a marker
+                            "03/15/2024 00:30:00 AM", "03/15/2024 00:00 PM"})
         EXPECT_FALSE(ParseTimeStamp(bad)) << bad;
+    // Digits of other scripts are no digits here, in any field.
+    for (const QString& bad : {QStringLiteral("\u0660\u0663/15/2024 10:00:00"), QStringLiteral("03/\uFF11\uFF15/2024"),
+                               QStringLiteral("03/15/\u0968\u0966\u0968\u096A"), QStringLiteral("03/15/2024 \u0661\u0660:00"),
+                               QStringLiteral("03/15/2024 10:\u0663\u0660"), QStringLiteral("03/15/2024 10:30:\u0665")})
+        EXPECT_FALSE(ParseTimeStamp(bad)) << bad.toStdString();
     EXPECT_EQ(OleDateOfTimeStamp("garbage"), 0.0);
     EXPECT_DOUBLE_EQ(OleDateOfTimeStamp("12/31/1899 00:00:00"), 1.0);
 }

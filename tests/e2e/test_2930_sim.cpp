@@ -1,7 +1,9 @@
 // The program's 2930 and 2930+ meter objects against pelion-sim, over
 // loopback TCP and over RTU on a socat pty pair: full receive and send,
 // single records, poll, clock, identity and Ethernet, the Plus block and the
-// DSP, and every fault kind of the simulator.
+// DSP, and each fault kind of the simulator once over a real link.
+#include "common/fault_cases.h"
+#include "common/meters_2930.h"
 #include "common/pty_pair.h"
 #include "common/scripted_host.h"
 #include "common/sim_process.h"
@@ -36,22 +38,17 @@ std::string nameOf(const testing::TestParamInfo<Variant>& p)
 // One simulator and one meter object connected to it.
 class Rig {
 public:
-    Rig(Link link, bool plus) : m_link(link), m_plus(plus) {}
-    ~Rig()
-    {
-        for (auto& m : m_meters)
-            m->Disconnect();
-    }
+    Rig(Link link, bool plus) : m_link(link), m_meters(plus) {}
 
     bool start(const QStringList& simArgs = {})
     {
-        const QString model = m_plus ? "2930+" : "2930";
+        const QString model = m_meters.plus() ? "2930+" : "2930";
         if (m_link == Link::Tcp)
             return m_sim.startTcp(model, simArgs);
         m_pty = std::make_unique<PtyPair>();
         if (!m_pty->ok())
             return false;
-        m_center.m_devicePath = m_pty->endA();
+        m_meters.center.m_devicePath = m_pty->endA();
         return m_sim.startSerial(model, m_pty->endB(), simArgs);
     }
 
@@ -71,33 +68,18 @@ public:
     }
 
     // A new meter object, connected through the scripted connection dialog.
-    C2930MB* connect(int meterId = 1)
-    {
-        std::unique_ptr<C2930MB> m = m_plus ? std::make_unique<C2930P>(&m_center) : std::make_unique<C2930MB>(&m_center);
-        host.queueConnection(choice(meterId));
-        if (!m->Connect())
-            return nullptr;
-        m_meters.push_back(std::move(m));
-        return m_meters.back().get();
-    }
-
+    C2930MB* connect(int meterId = 1) { return m_meters.connect(host, choice(meterId)); }
     // Disconnects and forgets a meter object, so the next one opens the port anew.
-    void drop(C2930MB* meter)
-    {
-        meter->Disconnect();
-        std::erase_if(m_meters, [&](const auto& m) { return m.get() == meter; });
-    }
+    void drop(C2930MB* meter) { m_meters.drop(meter); }
 
     SimProcess& sim() { return m_sim; }
     ScriptedHost host;
 
 private:
     Link m_link;
-    bool m_plus;
     std::unique_ptr<PtyPair> m_pty;
     SimProcess m_sim;
-    CCommCenter m_center;
-    std::vector<std::unique_ptr<C2930MB>> m_meters;
+    Meters2930 m_meters;
 };
 
 template <class R>
@@ -375,14 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Sim, Meter2930Sim,
 
 namespace {
 
-// "kind@a,kind@a+1,...": the same fault on every attempt of one request.
-QString onRequests(const QString& kind, int first, int count)
-{
-    QStringList items;
-    for (int i = 0; i < count; ++i)
-        items << QStringLiteral("%1@%2").arg(kind).arg(first + i);
-    return items.join(',');
-}
+using faults::onRequests;
 
 constexpr int kAttempts = 5;
 
@@ -406,7 +381,9 @@ class Fault2930Sim : public testing::TestWithParam<FaultCase> {};
 // fault: the read fails, takes no longer than its attempts' timeouts, and
 // the next read over the same link works. RTU has no transaction id, so a
 // late reply would satisfy a later attempt of the same request: the serial
-// delay outlasts all five attempts.
+// delay outlasts all five attempts. Each kind once over a real socket or
+// pty; every kind on both framings, and the failed transfers below with
+// every kind: tests/meter/test_fault_matrix_2930.cpp.
 TEST_P(Fault2930Sim, EveryAttemptFailsThenTheLinkRecovers)
 {
     const FaultCase c = GetParam();
@@ -430,98 +407,34 @@ TEST_P(Fault2930Sim, EveryAttemptFailsThenTheLinkRecovers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sim, Fault2930Sim,
-                         testing::Values(FaultCase{"drop", Link::Tcp}, FaultCase{"delay=1500", Link::Tcp},
-                                         FaultCase{"truncate", Link::Tcp}, FaultCase{"badcrc", Link::Tcp},
-                                         FaultCase{"wrongslave", Link::Tcp}, FaultCase{"exception", Link::Tcp},
-                                         FaultCase{"close", Link::Tcp}, FaultCase{"drop", Link::Rtu},
-                                         FaultCase{"delay=2500", Link::Rtu}, FaultCase{"truncate", Link::Rtu},
-                                         FaultCase{"badcrc", Link::Rtu}, FaultCase{"wrongslave", Link::Rtu},
-                                         FaultCase{"exception", Link::Rtu}, FaultCase{"close", Link::Rtu}),
+                         testing::Values(FaultCase{"delay=1500", Link::Tcp}, FaultCase{"wrongslave", Link::Tcp},
+                                         FaultCase{"exception", Link::Tcp}, FaultCase{"close", Link::Tcp},
+                                         FaultCase{"drop", Link::Rtu}, FaultCase{"truncate", Link::Rtu},
+                                         FaultCase{"badcrc", Link::Rtu}),
                          faultName);
-
-namespace {
-
-// A state file that differs from the meter object's defaults.
-QString stateFile(bool plus)
-{
-    ParameterSet set(Family::F2930);
-    set.applyDefaults();
-    SystemParams sys = set.system();
-    sys.FlowScaling = 4.0f;
-    set.setSystem(sys);
-    MeterInfo info = set.info();
-    info.HostID = 1;
-    set.setInfo(info);
-    const QString path = testenv::freshDir("state") + "/meter.acd";
-    EXPECT_TRUE(saveBinary(set, plus ? ModelCode::M2930Plus : ModelCode::M2930, path));
-    return path;
-}
-
-}
 
 TEST(Fault2930SimTransfer, AFailedLastBlockLeavesTheParameterSetUnchanged)
 {
-    for (const char* kind : {"exception", "badcrc", "wrongslave"}) {
-        SCOPED_TRACE(kind);
-        Rig rig(Link::Tcp, false);
-        // 1 Connect's check, 2 ReceiveAll's firmware, 3-9 the blocks at 1-745,
-        // 10-14 the attempts at the last block (register 869).
-        ASSERT_TRUE(rig.start({"--state", stateFile(false), "--faults", onRequests(kind, 10, kAttempts)}))
-            << rig.sim().error().toStdString();
-        C2930MB* meter = rig.connect();
-        ASSERT_TRUE(meter);
-        const QByteArray before(reinterpret_cast<const char*>(meter->params().image().data()),
-                                qsizetype(meter->params().image().size()));
-        EXPECT_FALSE(meter->ReceiveAll());
-        EXPECT_TRUE(rig.host.messages().contains("Parameter retrieval failed at register index 869"))
-            << rig.host.messages().join(" | ").toStdString();
-        const QByteArray after(reinterpret_cast<const char*>(meter->params().image().data()),
-                               qsizetype(meter->params().image().size()));
-        EXPECT_EQ(after, before);
-        EXPECT_EQ(get<SystemParams>(*meter).FlowScaling, 1.0f);
-
-        // The next receive gets the meter's set.
-        ASSERT_TRUE(meter->ReceiveAll());
-        EXPECT_EQ(get<SystemParams>(*meter).FlowScaling, 4.0f);
-    }
-}
-
-TEST(Fault2930SimTransfer, AFailedBlockOfAPlusSendRestartsTheDsp)
-{
-    Rig rig(Link::Tcp, true);
-    // 1 Connect, 2 clock, 3 pulse/burst, 4 permission, 5.. the blocks; the
-    // second block's attempts fail.
-    ASSERT_TRUE(rig.start({"--faults", onRequests("exception", 6, kAttempts)})) << rig.sim().error().toStdString();
+    Rig rig(Link::Tcp, false);
+    // 1 Connect's check, 2 ReceiveAll's firmware, 3-9 the blocks at 1-745,
+    // 10-14 the attempts at the last block (register 869).
+    ASSERT_TRUE(rig.start({"--state", flowScaling4StateFile(false), "--faults", onRequests("exception", 10, kAttempts)}))
+        << rig.sim().error().toStdString();
     C2930MB* meter = rig.connect();
     ASSERT_TRUE(meter);
-    EXPECT_FALSE(meter->SendAll());
-    EXPECT_TRUE(rig.host.messages().contains("Parameter transmission failed at register index 123"))
+    const QByteArray before(reinterpret_cast<const char*>(meter->params().image().data()),
+                            qsizetype(meter->params().image().size()));
+    EXPECT_FALSE(meter->ReceiveAll());
+    EXPECT_TRUE(rig.host.messages().contains("Parameter retrieval failed at register index 869"))
         << rig.host.messages().join(" | ").toStdString();
-    EXPECT_TRUE(rig.sim().waitForStderr("dsp: running"));
-    EXPECT_FALSE(rig.sim().stderrText().contains("dsp: parameters transferred"));
-}
+    const QByteArray after(reinterpret_cast<const char*>(meter->params().image().data()),
+                           qsizetype(meter->params().image().size()));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(get<SystemParams>(*meter).FlowScaling, 1.0f);
 
-TEST(Fault2930SimTransfer, AnUnconfirmedDspCommandAnswersFalseAfterAFewTries)
-{
-    Rig rig(Link::Tcp, true);
-    // A meter that expects another key refuses every privileged command.
-    ASSERT_TRUE(rig.start({"--key", "ZZZZ"})) << rig.sim().error().toStdString();
-    C2930MB* meter = rig.connect();
-    ASSERT_TRUE(meter);
-    QElapsedTimer t;
-    t.start();
-    EXPECT_FALSE(meter->StopDsp());
-    EXPECT_FALSE(meter->StartDsp());
-    EXPECT_LT(t.elapsed(), 60000) << "bounded repeats";
-    EXPECT_FALSE(rig.sim().stderrText().contains("dsp:"));
-    uint32_t ip = 0;
-    EXPECT_TRUE(meter->GetIPAddress(ip)) << "the link still works";
-
-    // A full send whose DSP commands are never confirmed fails and says so.
-    const qsizetype before = rig.host.messages().size();
-    EXPECT_FALSE(meter->SendAll());
-    EXPECT_GT(rig.host.messages().size(), before) << rig.host.messages().join(" | ").toStdString();
-    EXPECT_FALSE(rig.sim().stderrText().contains("dsp:"));
+    // The next receive gets the meter's set.
+    ASSERT_TRUE(meter->ReceiveAll());
+    EXPECT_EQ(get<SystemParams>(*meter).FlowScaling, 4.0f);
 }
 
 TEST(Meter2930PlusSerial, ConnectsWithTheChosenSpeedAndParity)

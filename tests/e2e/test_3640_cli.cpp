@@ -3,14 +3,13 @@
 #include "common/pty_pair.h"
 #include "common/sim_process.h"
 #include "common/program_run.h"
+#include "common/read_all.h"
 #include "common/test_env.h"
 #include "params/binary_param_file.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,8 +61,12 @@ TEST_F(Cli3640, MeterVerbsSpeakTheBlockProtocol)
     r = pelion(work, QStringList{"poll", "--json"} + tcp());
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject live = lastJson(r.out);
+    // The 3640's four sections and its own status words.
+    EXPECT_EQ(live["SectionFlow"].toArray().size(), 4);
     EXPECT_GT(live["SectionFlow"].toArray()[0].toDouble(), 0.0);
     EXPECT_EQ(live["PathWord"].toInt(), 0);
+    EXPECT_TRUE(live.contains("SectionWord"));
+    EXPECT_FALSE(live.contains("SectionStatus"));
     EXPECT_TRUE(sim.waitForStderr("3640 resumed normal operation"));
 }
 
@@ -170,9 +173,7 @@ TEST_F(Cli3640, TrafficLogHoldsOnlyWhatThePcSent)
     ASSERT_TRUE(sim.startTcp("3640")) << sim.error().toStdString();
     const ProgramRun r = pelion(work, QStringList{"version", "--traffic-log"} + tcp());
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    QFile log(work + "/iplog.txt");
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromLatin1(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromLatin1(readAll(work + "/iplog.txt")).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines[0], "61 01 01 01 00 00 00 00 00 00 00 00 66 00 00 36 ");   // attention
     EXPECT_EQ(lines[1], "61 01 01 01 00 00 00 00 00 00 00 00 65 00 00 37 ");   // resume

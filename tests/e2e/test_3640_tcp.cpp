@@ -1,11 +1,12 @@
-// C3640 against pelion-sim --model 3640 over loopback TCP: the whole set,
-// each group, clock, identifier, live poll, log directory and blocks,
-// waveforms, and every fault kind of the simulator.
+// C3640 against pelion-sim --model 3640 over loopback TCP: the whole set
+// each way, log directory and blocks, waveforms, and the fault kinds the
+// other real-link cases leave out. Each group, clock, identifier and the
+// live poll: tests/meter/test_3640_on_sim.cpp, in process.
+#include "common/fault_cases.h"
 #include "meter/block_protocol.h"
 #include "test_3640_support.h"
 
 #include <QDateTime>
-#include <QThread>
 #include <algorithm>
 #include <cstring>
 
@@ -77,135 +78,6 @@ TEST(Meter3640Tcp, ReceiveSendAndReadBack)
     again.ResumeMeter();
 }
 
-TEST(Meter3640Tcp, GroupGetsAndSetsOneAtATime)
-{
-    Meter3640Session s;
-    ASSERT_TRUE(s.startTcp()) << s.error.toStdString();
-    C3640& m = *s.meter;
-
-    PathParams p;
-    ASSERT_TRUE(m.GetPathParams(&p, sizeof p, 2, true));
-    p.Angle = 33.0f;
-    ASSERT_TRUE(m.SetPathParams(&p, sizeof p, 2, true));
-    LevelParams l;
-    ASSERT_TRUE(m.GetLevelParams(&l, sizeof l, 0, true));
-    l.Min_mA = 3.5f;
-    ASSERT_TRUE(m.SetLevelParams(&l, sizeof l, 0, true));
-    OutputParams o;
-    ASSERT_TRUE(m.GetOutputParams(&o, sizeof o, 5, true));
-    o.Variable = 4;
-    ASSERT_TRUE(m.SetOutputParams(&o, sizeof o, 5, true));
-    RelayParams r;
-    ASSERT_TRUE(m.GetRelayParams(&r, sizeof r, 4, true));
-    r.Polarity = 1;
-    ASSERT_TRUE(m.SetRelayParams(&r, sizeof r, 4, true));
-    SystemParams sys;
-    ASSERT_TRUE(m.GetSystemParams(&sys, sizeof sys, true));
-    sys.DisplayUnits = 5;
-    ASSERT_TRUE(m.SetSystemParams(&sys, sizeof sys, true));
-    SectionParams sec;
-    ASSERT_TRUE(m.GetSectionParams(&sec, sizeof sec, 3, true));
-    sec.LayerWidth[7] = 1.5f;
-    ASSERT_TRUE(m.SetSectionParams(&sec, sizeof sec, 3, true));
-
-    ASSERT_TRUE(s.connect());
-    C3640& fresh = *s.meter;
-    PathParams p2;
-    ASSERT_TRUE(fresh.GetPathParams(&p2, sizeof p2, 2, true));
-    EXPECT_FLOAT_EQ(p2.Angle, 33.0f);
-    LevelParams l2;
-    ASSERT_TRUE(fresh.GetLevelParams(&l2, sizeof l2, 0, true));
-    EXPECT_FLOAT_EQ(l2.Min_mA, 3.5f);
-    OutputParams o2;
-    ASSERT_TRUE(fresh.GetOutputParams(&o2, sizeof o2, 5, true));
-    EXPECT_EQ(o2.Variable, 4);
-    RelayParams r2;
-    ASSERT_TRUE(fresh.GetRelayParams(&r2, sizeof r2, 4, true));
-    EXPECT_EQ(r2.Polarity, 1);
-    SystemParams sys2;
-    ASSERT_TRUE(fresh.GetSystemParams(&sys2, sizeof sys2, true));
-    EXPECT_EQ(sys2.DisplayUnits, 5);
-    SectionParams sec2;
-    ASSERT_TRUE(fresh.GetSectionParams(&sec2, sizeof sec2, 3, true));
-    EXPECT_FLOAT_EQ(sec2.LayerWidth[7], 1.5f);
-
-    DatalogParams d;
-    ASSERT_TRUE(fresh.GetDatalogParams(&d, sizeof d));
-    d.TempInterval = 60;
-    d.TempMinute = 1;
-    s.ui.answerYes();
-    ASSERT_TRUE(fresh.SetDatalogParams(&d, sizeof d));
-    DatalogParams d2;
-    ASSERT_TRUE(fresh.GetDatalogParams(&d2, sizeof d2));
-    EXPECT_EQ(d2.TempInterval, 60);
-    fresh.ResumeMeter();
-}
-
-TEST(Meter3640Tcp, ClockIdentifierAndFirmware)
-{
-    Meter3640Session s;
-    ASSERT_TRUE(s.startTcp()) << s.error.toStdString();
-    C3640& m = *s.meter;
-
-    const QDateTime target(QDate(2019, 7, 4), QTime(12, 15, 0));
-    ClockRecord c;
-    c.seconds = 0;
-    c.minutes = 15;
-    c.hours = 12;
-    c.weekday = 4;
-    c.day = 4;
-    c.month = 7;
-    c.year = 19;
-    c.twelveHour = 1;
-    c.afternoon = 1;   // 12:15 PM
-    ASSERT_TRUE(m.SetClock(&c, sizeof c));
-    const int64_t t = m.GetMeterTime();
-    EXPECT_NEAR(static_cast<double>(t), static_cast<double>(target.toSecsSinceEpoch()), 5.0);
-    ClockRecord read;
-    ASSERT_TRUE(m.GetClock(&read, sizeof read));
-    EXPECT_EQ(read.twelveHour, 1);
-    EXPECT_EQ(read.year, 19);
-    EXPECT_EQ(read.hours, 12);
-    EXPECT_EQ(read.afternoon, 1);
-
-    int32_t idWords[11] = {'T', 'A', 'N', 'K', ' ', '2', 0, 0, 0, 0, 0};
-    ASSERT_TRUE(m.SendFlowMeterId(idWords, sizeof idWords));
-    int32_t back[11] = {};
-    ASSERT_TRUE(m.ReceiveFlowMeterId(back, sizeof back));
-    EXPECT_EQ(std::memcmp(idWords, back, sizeof back), 0);
-    EXPECT_FALSE(m.ReceiveFlowMeterId(back, 40));
-
-    QString fw;
-    ASSERT_TRUE(m.GetFirmwareText(fw, true));
-    EXPECT_EQ(fw, QStringLiteral("82712000"));
-    m.ResumeMeter();
-}
-
-TEST(Meter3640Tcp, PollFollowsTheConfiguredSections)
-{
-    Meter3640Session s;
-    ASSERT_TRUE(s.startTcp()) << s.error.toStdString();
-    C3640& m = *s.meter;
-    ASSERT_TRUE(m.ReceiveAll());
-    ASSERT_TRUE(m.Poll(false));
-    const float first = m.GetSectionVolume(0);
-    EXPECT_GT(m.GetSectionFlow(0), 0.0f) << "section 1 has paths 1-8";
-    EXPECT_EQ(m.GetSectionFlow(1), 0.0f);
-    EXPECT_NEAR(m.GetTotalFlow(), m.GetSectionFlow(0), 1e-3f);
-    EXPECT_TRUE(m.IsSectionStatusValid(0));
-    EXPECT_FALSE(m.IsSectionStatusValid(2));
-    for (int p = 0; p < 8; ++p) {
-        EXPECT_GT(m.GetPathVelocity(0, p), 0.5f) << p;
-        EXPECT_GT(m.GetSoundVelocity(0, p), 1000.0f) << p;
-        EXPECT_GT(m.GetReverseTravel(0, p), m.GetForwardTravel(0, p)) << "flow runs forward";
-        EXPECT_GT(m.GetForwardTravel(0, p), 1e-4f) << "seconds";
-    }
-    EXPECT_EQ(m.GetPathVelocity(0, 9), NoValue);
-    QThread::msleep(1100);
-    ASSERT_TRUE(m.Poll(false));
-    EXPECT_GT(m.GetSectionVolume(0), first) << "the total grows";
-}
-
 TEST(Meter3640Tcp, LogDirectoryAndAMultiSubBlockRead)
 {
     Meter3640Session s;
@@ -273,11 +145,14 @@ TEST(Meter3640Tcp, WaveformOfTheEnabledPath)
         ASSERT_TRUE(v >= 0.0f && v <= 255.0f);
 }
 
-// Each fault kind on both tries of the system item: ReceiveAll fails with
-// the step's message, in bounded time, and the object keeps its data.
+// A fault kind on both tries of the system item: ReceiveAll fails with the
+// step's message, in bounded time, and the object keeps its data. Here the
+// kinds no other case of the 3640 meets over a real link (drop and badcrc:
+// OneFaultIsRetriedAway, truncate and badcrc: test_3640_serial.cpp); every
+// kind over TCP and a serial line: tests/meter/test_fault_matrix_3640.cpp.
 TEST(Meter3640Tcp, EveryFaultKindFailsAReceiveCleanly)
 {
-    const char* kinds[] = {"drop", "delay=1500", "truncate", "badcrc", "wrongslave", "exception", "close"};
+    const char* kinds[] = {"delay=1500", "wrongslave", "exception", "close"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
         Meter3640Session s;
@@ -306,16 +181,7 @@ TEST(Meter3640Tcp, OneFaultIsRetriedAway)
     Meter3640Session s;
     // the live item (request 4) fails once: the poll does not retry
     ASSERT_TRUE(s.startTcp({"--faults", "badcrc@4,drop@8"})) << s.error.toStdString();
-    C3640& m = *s.meter;
-    EXPECT_FALSE(m.Poll(false));
-    EXPECT_TRUE(s.ui.messages().isEmpty());
-    // a group get retries once: attention 5, item 6 ok
-    SystemParams sys;
-    EXPECT_TRUE(m.GetSystemParams(&sys, sizeof sys, true));
-    // attention 7, item 8 dropped, attention 9, item 10 ok
-    PathParams p;
-    EXPECT_TRUE(m.GetPathParams(&p, sizeof p, 0, true));
-    EXPECT_TRUE(s.ui.messages().isEmpty());
+    faults::expectOneFaultRetriedByAGroupGet(*s.meter, s.ui);
 }
 
 } // namespace

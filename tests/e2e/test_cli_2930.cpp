@@ -1,32 +1,29 @@
 // The pelion meter verbs against pelion-sim (2930 and 2930+), over loopback
 // TCP and over a socat pty pair: receive, send, poll, clock and version,
-// their exit codes, and what a meter fault does to them.
+// their exit codes, and what a meter fault does to them. The 3640 through
+// the same verbs: test_3640_cli.cpp.
+#include "common/cli_2930_cases.h"
 #include "common/pty_pair.h"
 #include "common/sim_process.h"
+#include "common/fault_cases.h"
 #include "common/program_run.h"
+#include "common/read_all.h"
 #include "common/test_env.h"
-#include "link/comm_center.h"
-#include "meter/c2930mb.h"
-#include "meter/c2930p.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 
 using CliRun = ProgramRun;
+using cli2930::writeState;
 
-class Cli2930 : public ::testing::Test {
+class Cli2930 : public ::testing::Test, public cli2930::Backend {
 protected:
-    void SetUp() override { work = testenv::freshDir("cli"); }
-
     // Starts the simulator over TCP or on one end of a pty pair.
     bool start(const QString& model, bool tcp, const QStringList& extra = {})
     {
@@ -40,181 +37,58 @@ protected:
         return sim.startSerial(model, pty->endA(), extra);
     }
 
-    QStringList link() const
+    QStringList link() const override
     {
         if (m_tcp)
             return {"--model", m_model, "--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.port())};
         return {"--model", m_model, "--serial", pty->endB()};
     }
 
-    CliRun pelion(const QStringList& args, int timeoutMs = 60000) { return runPelion(args, work, timeoutMs); }
+    CliRun pelion(const QStringList& args) override { return runPelion(args, work); }
 
-    QString path(const QString& name) const { return work + "/" + name; }
+    bool startSim(const QString& model, bool tcp, const QStringList& extra) override { return start(model, tcp, extra); }
+    QString simError() const override { return sim.error(); }
+    bool simSaid(const QString& text) override
+    {
+        const bool said = sim.waitForStderr(text);
+        EXPECT_TRUE(said) << sim.stderrText().toStdString();
+        return said;
+    }
 
-    QString work;
     SimProcess sim;
     std::unique_ptr<PtyPair> pty;
     bool m_tcp = true;
     QString m_model;
 };
 
-// A parameter file with values that no default has.
-QString writeState(const QString& file, bool plus, float volScaling, int relayDelay)
-{
-    CCommCenter center;
-    std::unique_ptr<C2930MB> meter = plus ? std::make_unique<C2930P>(&center) : std::make_unique<C2930MB>(&center);
-    SystemParams sys;
-    meter->GetSystemParams(&sys, sizeof sys, false);
-    sys.VolScaling = volScaling;
-    meter->SetSystemParams(&sys, sizeof sys, false);
-    RelayParams relay;
-    meter->GetRelayParams(&relay, sizeof relay, 11, false);
-    relay.Delay = relayDelay;
-    meter->SetRelayParams(&relay, sizeof relay, 11, false);
-    EXPECT_TRUE(meter->SaveBinary(file, 0));
-    return file;
-}
+class Cli2930Link : public Cli2930, public ::testing::WithParamInterface<cli2930::Transport> {};
 
-struct Loaded {
-    float volScaling = 0;
-    int relayDelay = 0;
-};
+TEST_P(Cli2930Link, ReceiveSendAndReceiveBack) { cli2930::receiveSendAndReceiveBack(*this, GetParam()); }
 
-Loaded load(const QString& file, bool plus)
-{
-    CCommCenter center;
-    std::unique_ptr<C2930MB> meter = plus ? std::make_unique<C2930P>(&center) : std::make_unique<C2930MB>(&center);
-    const bool ok = file.endsWith(".cfg") ? meter->ReadTextFile(file) : meter->LoadBinary(file, 0);
-    EXPECT_TRUE(ok) << file.toStdString();
-    SystemParams sys;
-    meter->GetSystemParams(&sys, sizeof sys, false);
-    RelayParams relay;
-    meter->GetRelayParams(&relay, sizeof relay, 11, false);
-    return {sys.VolScaling, relay.Delay};
-}
+TEST_P(Cli2930Link, PollClockAndVersion) { cli2930::pollClockAndVersion(*this, GetParam()); }
 
-struct Transport {
-    const char* model;
-    bool tcp;
-};
-
-class Cli2930Link : public Cli2930, public ::testing::WithParamInterface<Transport> {};
-
-TEST_P(Cli2930Link, ReceiveSendAndReceiveBack)
-{
-    const Transport t = GetParam();
-    const bool plus = QString(t.model) == "2930+";
-    ASSERT_TRUE(start(t.model, t.tcp, {"--state", writeState(path("state.acd"), plus, 123.5f, 77)})) << sim.error().toStdString();
-
-    for (const char* out : {"got.cfg", "got.acd"}) {
-        const CliRun r = pelion(QStringList{"receive"} + link() + QStringList{"-o", path(out)});
-        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains("Connection to meter confirmed"));
-        const Loaded got = load(path(out), plus);
-        EXPECT_EQ(got.volScaling, 123.5f) << out;
-        EXPECT_EQ(got.relayDelay, 77) << out;
-    }
-
-    // Without --yes (and without a terminal) the question is answered No.
-    writeState(path("new.acd"), plus, 9.25f, 5);
-    CliRun r = pelion(QStringList{"send"} + link() + QStringList{path("new.acd")});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("Sending parameters will erase the current parameters."));
-
-    r = pelion(QStringList{"send", "--yes"} + link() + QStringList{path("new.acd")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    if (plus) {
-        EXPECT_TRUE(sim.waitForStderr("dsp")) << sim.stderrText().toStdString();
-    }
-
-    r = pelion(QStringList{"-v", "receive"} + link() + QStringList{"-o", path("back.cfg")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("Retrieving block at register 869"));
-    const Loaded back = load(path("back.cfg"), plus);
-    EXPECT_EQ(back.volScaling, 9.25f);
-    EXPECT_EQ(back.relayDelay, 5);
-}
-
-TEST_P(Cli2930Link, PollClockAndVersion)
-{
-    const Transport t = GetParam();
-    ASSERT_TRUE(start(t.model, t.tcp)) << sim.error().toStdString();
-
-    CliRun r = pelion(QStringList{"poll"} + link() + QStringList{"--json", "--count", "2", "--interval", "50"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2);
-    for (const QString& line : lines) {
-        QJsonParseError e;
-        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8(), &e).object();
-        ASSERT_EQ(e.error, QJsonParseError::NoError) << line.toStdString();
-        EXPECT_EQ(o["SectionFlow"].toArray().size(), 5);
-        EXPECT_EQ(o["PathVelocity"].toArray().size(), 10);
-        EXPECT_EQ(o["LevelStatus"].toArray().size(), 8);
-        EXPECT_TRUE(o["TotalFlow"].isDouble());
-        EXPECT_FALSE(o.contains("PathWord"));
-        // The simulator's first section runs: valid status and a flow.
-        EXPECT_EQ(o["SectionStatus"].toArray()[0].toInt() & 1, 1);
-        EXPECT_NE(o["SectionFlow"].toArray()[0].toDouble(), 0.0);
-    }
-
-    r = pelion(QStringList{"poll"} + link());
-    ASSERT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.startsWith("Poll 1\nSectionFlow: "));
-
-    r = pelion(QStringList{"clock"} + link() + QStringList{"--set", "03/15/2024 14:05:09"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith("03/15/2024 14:05:")) << r.out.toStdString();
-    r = pelion(QStringList{"clock"} + link());
-    ASSERT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.startsWith("03/15/2024 14:0")) << r.out.toStdString();
-
-    r = pelion(QStringList{"version"} + link());
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    bool number = false;
-    r.out.trimmed().toDouble(&number);
-    EXPECT_TRUE(number) << r.out.toStdString();
-}
-
+// Each family and each link option once through the program; all four
+// pairs in process: tests/cli/test_meter_verbs_scripted.cpp.
 INSTANTIATE_TEST_SUITE_P(Transports, Cli2930Link,
-                         ::testing::Values(Transport{"2930", true}, Transport{"2930", false}, Transport{"2930+", true},
-                                           Transport{"2930+", false}),
-                         [](const auto& info) {
-                             return QString("%1_%2").arg(info.param.model).arg(info.param.tcp ? "tcp" : "serial")
-                                 .replace("+", "plus").toStdString();
-                         });
+                         ::testing::Values(cli2930::Transport{"2930", false}, cli2930::Transport{"2930+", true}),
+                         [](const auto& info) { return cli2930::nameOf(info.param); });
 
+// The program itself under a fault that fails the receive and one that is
+// retried away. The whole fault table, over both framings, runs in process
+// on virtual time: tests/cli/test_meter_verbs_scripted.cpp.
 TEST_F(Cli2930, FaultsFailTheReceiveAndWriteNothing)
 {
     struct Case { const char* faults; bool fails; };
     const Case cases[] = {
-        {"drop@3", false},        // one lost reply is retried
-        {"badcrc@4", false},
-        {"truncate@2", false},
-        {"wrongslave@5", false},
-        {"delay=100@3", false},
-        {"delay=3000", true},     // every reply comes after its time-out
+        {"badcrc@4", false},      // one damaged reply is retried
         {"exception", true},
-        {"drop", true},
-        {"close", true},
-        {"wrongslave", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faults);
         sim.stop();
         ASSERT_TRUE(start("2930", true, {"--faults", c.faults})) << sim.error().toStdString();
         const QString out = path(QString("f-%1.cfg").arg(c.faults).replace('@', '-'));
-        const CliRun r = pelion(QStringList{"receive"} + link() + QStringList{"-o", out});
-        if (c.fails) {
-            EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-            EXPECT_FALSE(QFile::exists(out));
-            EXPECT_FALSE(r.err.isEmpty());
-            // Everything is bounded: the connect gives up within its passes.
-            EXPECT_LT(r.ms, 60000);
-        } else {
-            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-            EXPECT_TRUE(QFile::exists(out));
-        }
+        faults::expectReceiveOutcome(pelion(QStringList{"receive"} + link() + QStringList{"-o", out}), out, c.fails);
     }
 }
 
@@ -245,9 +119,8 @@ TEST_F(Cli2930, TrafficLogHidesThePrivilegedKey)
     writeState(path("p.acd"), true, 2.0f, 3);
     const CliRun r = pelion(QStringList{"send", "--yes", "--traffic-log"} + link() + QStringList{path("p.acd")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    QFile log(path("iplog.txt"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QByteArray text = log.readAll();
+    const QByteArray text = readAll(path("iplog.txt"));
+    ASSERT_FALSE(text.isEmpty());
     EXPECT_TRUE(text.contains(" 1B "));            // the DSP stop went out and is logged
     EXPECT_FALSE(text.contains("50 4C 33 32"));    // but not the key "PL32"
 }
@@ -270,36 +143,19 @@ TEST_F(Cli2930, UsageErrorsNeedNoMeter)
         {"poll", "--model", "2930", "--tcp", "127.0.0.1", "--count", "0"},
     };
     for (const QStringList& args : cases) {
-        const CliRun r = pelion(args, 10000);
+        const CliRun r = runPelion(args, work, 10000);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString() << "\n" << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("usage: pelion")) << args.join(' ').toStdString();
     }
 }
 
+// That another address of the line gets no answer costs the connect's three
+// passes of timeouts: tests/cli/test_meter_verbs_scripted.cpp runs it.
 TEST_F(Cli2930, MeterAddressOnAnRs485Line)
 {
     ASSERT_TRUE(start("2930", false, {"--id", "5"})) << sim.error().toStdString();
-    CliRun r = pelion(QStringList{"version"} + link() + QStringList{"--rs485", "--id", "5"});
+    const CliRun r = pelion(QStringList{"version"} + link() + QStringList{"--rs485", "--id", "5"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    // Another address on the line gets no answer.
-    r = pelion(QStringList{"version"} + link() + QStringList{"--rs485", "--id", "6"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("unable to connect")) << r.err.toStdString();
-}
-
-// The same verbs serve the 3640 (its own port default and live-data words).
-TEST_F(Cli2930, The3640ThroughTheSameVerbs)
-{
-    ASSERT_TRUE(start("3640", true)) << sim.error().toStdString();
-    CliRun r = pelion(QStringList{"receive"} + link() + QStringList{"-o", path("m.cfg")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(QFile::exists(path("m.cfg")));
-    r = pelion(QStringList{"poll"} + link() + QStringList{"--json"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
-    EXPECT_EQ(o["SectionFlow"].toArray().size(), 4);
-    EXPECT_TRUE(o.contains("SectionWord"));
-    EXPECT_FALSE(o.contains("SectionStatus"));
 }
 
 TEST_F(Cli2930, NoMeterListening)

@@ -4,6 +4,7 @@
 #include "common/pty_pair.h"
 #include "common/sim_process.h"
 #include "common/program_run.h"
+#include "common/read_all.h"
 #include "common/test_env.h"
 #include "datalog/field_parser.h"
 
@@ -29,10 +30,7 @@ protected:
 
     static QByteArrayList lines(const QString& path)
     {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QByteArrayList out = f.readAll().split('\n');
+        QByteArrayList out = readAll(path).split('\n');
         if (!out.isEmpty() && out.last().isEmpty())
             out.removeLast();
         return out;

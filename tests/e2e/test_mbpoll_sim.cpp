@@ -1,10 +1,10 @@
 // An independent Modbus master (Debian's mbpoll) against pelion-sim, over
 // loopback TCP and over RTU on a socat pty pair: functions 3, 4 and 16 with
 // mbpoll's 1-based references and its low-word-first 32-bit types.
+#include "common/program_run.h"
 #include "common/pty_pair.h"
 #include "common/sim_process.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -53,18 +53,11 @@ protected:
             values = args.mid(dashes);
             args = args.first(dashes);
         }
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start("mbpoll", link + args + QStringList{tcp ? sim.host() : pty->endA()} + values);
+        const ProgramRun run =
+            runExecutable("mbpoll", link + args + QStringList{tcp ? sim.host() : pty->endA()} + values, {}, 15000);
         MbpollResult r;
-        if (!p.waitForFinished(15000)) {
-            p.kill();
-            p.waitForFinished();
-            r.output = "mbpoll hung";
-            return r;
-        }
-        r.exitCode = p.exitCode();
-        r.output = QString::fromLocal8Bit(p.readAll());
+        r.exitCode = run.exitCode;
+        r.output = run.out + run.err;
         static const QRegularExpression line(R"(^\[(\d+)\]:\s+(\S+))", QRegularExpression::MultilineOption);
         for (auto it = line.globalMatch(r.output); it.hasNext();) {
             const auto m = it.next();

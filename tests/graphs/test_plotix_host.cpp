@@ -1,6 +1,7 @@
 // Finding, registering and loading the control library by class identifier.
 #include "graphs/plotix_host.h"
 #include "plotix/plotix_api.h"
+#include "common/program_run.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QProcess>
 
 namespace {
 
@@ -129,12 +129,10 @@ TEST_F(PlotixHostTest, RegisterProgramWritesTheEntryTheHostFinds)
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("plotix-register");
     ASSERT_TRUE(QFileInfo(program).isExecutable());
     auto run = [&](const QStringList& args, QString* out = nullptr) {
-        QProcess p;
-        p.start(program, args);
-        EXPECT_TRUE(p.waitForFinished(30000));
+        const ProgramRun r = runExecutable(program, args, {}, 30000);
         if (out)
-            *out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
-        return p.exitCode();
+            *out = r.out + r.err;
+        return r.exitCode;
     };
     QString text;
     EXPECT_EQ(run({}, &text), 0) << text.toStdString();

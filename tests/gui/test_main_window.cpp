@@ -69,8 +69,9 @@ TEST(MainWindow, MenuVariantFollowsTheSetting)
         Shell s(start);
         EXPECT_EQ(s.frame->action(cmd::StopDsp) != nullptr, flg == 1) << flg;
         EXPECT_EQ(s.frame->action(cmd::StartDsp) != nullptr, flg == 1) << flg;
-        if (flg == 1)
+        if (flg == 1) {
             EXPECT_EQ(s.frame->action(cmd::StartDsp)->text(), QStringLiteral("Start DSP"));
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include "test_path_vars_fixture.h"
 
 #include "base/file_utils.h"
+#include "common/manual_clock.h"
+#include "common/program_run.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
 #include "widgets/display_grid.h"
@@ -16,7 +18,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QPushButton>
@@ -401,10 +402,9 @@ TEST_F(Monitor, PrintPutsOnePageNamedPathVars)
     w.exec();
     SetPrinterChooser([](QPrinter&) { return false; });
     EXPECT_TRUE(printed);
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {pdf});
-    ASSERT_TRUE(info.waitForFinished(10000));
-    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    const ProgramRun info = runExecutable(QStringLiteral("pdfinfo"), {pdf}, {}, 10000);
+    ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+    const QString out = info.out;
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Title:\\s+PathVars")))) << out.toStdString();
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << out.toStdString();
     // The picture is drawn: the page is much larger than an empty one.
@@ -440,8 +440,7 @@ TEST(MonitorPacing, The2930RestsBetweenPollsAndThe2930PlusDoesNot)
 {
     ScriptedHost host;
     CCommCenter center;
-    ManualTickSource clock;
-    setTickSource(&clock);
+    ManualClock clock;
     const auto gaps = [&](auto& meter) {
         CPathVars w(meter, QStringLiteral("plant"), false, nullptr);
         meter.onPoll = [&] {
@@ -460,7 +459,6 @@ TEST(MonitorPacing, The2930RestsBetweenPollsAndThe2930PlusDoesNot)
     TickedMeter<C2930P> plus(&center);
     const auto plainGaps = gaps(plain);
     const auto plusGaps = gaps(plus);
-    setTickSource(nullptr);
     ASSERT_EQ(plainGaps.size(), 3u);
     ASSERT_EQ(plusGaps.size(), 3u);
     for (int64_t g : plainGaps)
@@ -473,8 +471,7 @@ TEST(MonitorPacing, PauseDuringThe2930RestEndsTheLoopAtOnce)
 {
     ScriptedHost host;
     CCommCenter center;
-    ManualTickSource clock;
-    setTickSource(&clock);
+    ManualClock clock;
     TickedMeter<C2930MB> meter(&center);
     CPathVars w(meter, QStringLiteral("plant"), false, nullptr);
     meter.onPoll = [&] {
@@ -485,7 +482,6 @@ TEST(MonitorPacing, PauseDuringThe2930RestEndsTheLoopAtOnce)
     script.onTimeout([&] { w.requestClose(); });
     script.when([&] { return w.paused() && !w.loopRunning(); }, [&] { w.requestClose(); });
     w.exec();
-    setTickSource(nullptr);
     ASSERT_EQ(meter.ticks.size(), 2u);
     EXPECT_GT(meter.resumedAt, meter.ticks[1]);
     EXPECT_LT(meter.resumedAt - meter.ticks[1], int64_t(CPathVars::k2930PauseMs));

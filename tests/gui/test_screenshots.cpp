@@ -4,6 +4,7 @@
 // Skipped in ordinary runs.
 #include "shell_fixture.h"
 
+#include "common/program_run.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
 #include "link/comm_center.h"
@@ -18,7 +19,6 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -35,12 +35,12 @@ void capture(QWidget* window, const QString& name)
     QTest::qWait(300);
     const QRect r = window->frameGeometry();
     const QString path = shotDir() + QLatin1Char('/') + name;
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-                  QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()), path});
-    ASSERT_TRUE(import.waitForFinished(20000));
-    ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+    const ProgramRun import = runExecutable(
+        QStringLiteral("import"),
+        {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+         QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()), path},
+        {}, 20000);
+    ASSERT_EQ(import.exitCode, 0) << import.err.toStdString();
     const QImage shot(path);
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), r.size());

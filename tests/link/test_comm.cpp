@@ -2,6 +2,7 @@
 // wait, opening each link kind, the reconnect of a TCP send, the traffic log.
 #include "link/comm.h"
 #include "common/fake_link.h"
+#include "common/manual_clock.h"
 #include "platform/pump.h"
 #include "platform/tick_clock.h"
 
@@ -16,15 +17,10 @@ namespace {
 
 class Comm : public ::testing::Test {
 protected:
-    void SetUp() override { setTickSource(&clock); }
-    void TearDown() override
-    {
-        link.CloseLink();
-        setTickSource(nullptr);
-    }
+    void TearDown() override { link.CloseLink(); }
     void open(int32_t kind) { ASSERT_TRUE(link.OpenLink(kind)); }
 
-    ManualTickSource clock;
+    ManualClock clock;
     ScriptedHost host;
     FakeLink peer;
     CComm link;
@@ -260,8 +256,7 @@ namespace {
 
 TEST(FakeLinkLifetime, LinkOutlivingItsPeerTalksToNobody)
 {
-    ManualTickSource clock;
-    setTickSource(&clock);
+    ManualClock clock;
     ScriptedHost host;
     CComm link;
     {
@@ -274,7 +269,6 @@ TEST(FakeLinkLifetime, LinkOutlivingItsPeerTalksToNobody)
     EXPECT_EQ(link.WaitForBytes(out, 1, 50, true), 0u);
     link.CloseLink();
     EXPECT_EQ(link.m_linkState, LinkClosed);
-    setTickSource(nullptr);
 }
 
 }  // namespace

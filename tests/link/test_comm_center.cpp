@@ -2,28 +2,24 @@
 #include "link/comm.h"
 #include "link/comm_center.h"
 #include "common/fake_link.h"
+#include "common/manual_clock.h"
 #include "platform/tick_clock.h"
 
 #include "common/scripted_host.h"
 
 #include <gtest/gtest.h>
 
-#include <QPointer>
-#include <QTimer>
 
 namespace {
 
 class CommCenter : public ::testing::Test {
 protected:
-    void SetUp() override { setTickSource(&clock); }
-    void TearDown() override { setTickSource(nullptr); }
-
     int addSerial(int32_t kind, int32_t port, int32_t meterId = 1)
     {
         return center.AddLink(0, kind, port, 9600, 0, kind == LinkRs485 ? 1 : 0, 502, meterId);
     }
 
-    ManualTickSource clock;
+    ManualClock clock;
     ScriptedHost host;
     FakeLink peer;
     CCommCenter center;
@@ -122,27 +118,21 @@ TEST_F(CommCenter, ClosedEntryFreesItsPortForTheNextTry)
     center.CloseLinkEntry(0);                       // nothing left: no harm
 }
 
-}  // namespace
-
-namespace {
-
-TEST_F(CommCenter, ClosingAnEntryFromInsideItsOwnWaitIsSafe)
+TEST(LinkKind, OfTheConnectionDialogsAnswer)
 {
-    // The operator disconnects while a transfer waits for its reply.
-    const int index = addSerial(LinkRs232, 1);
-    ASSERT_TRUE(center.ConnectLink(index, LinkRs232));
-    CComm* link = center.Link(index);
-    QPointer<CComm> watch(link);
-    QTimer::singleShot(0, [&] { center.CloseLinkEntry(index); });
-    peer.reply("late", 50);
-    char out[4];
-    EXPECT_EQ(link->WaitForBytes(out, 4, 200, true), 0u);
-    EXPECT_EQ(center.Link(index), nullptr);
-    EXPECT_EQ(peer.closes, 1);
-    EXPECT_FALSE(watch.isNull());               // still there for whoever waited on it
-    // Freed once idle, when the next link is made.
-    center.AddLink(0, LinkRs232, 2, 9600, 0, 0, 0, 1);
-    EXPECT_TRUE(watch.isNull());
+    struct Case {
+        int32_t protocol;
+        bool modem;
+        int32_t kind;
+    };
+    for (const Case c : {Case{LinkRs232, false, LinkRs232}, Case{LinkRs485, false, LinkRs485},
+                         Case{LinkTcpIp, false, LinkTcpIp}, Case{LinkRs232, true, LinkModem},
+                         Case{LinkRs485, true, LinkModem}, Case{LinkTcpIp, true, LinkTcpIp}}) {
+        ConnectionChoice choice;
+        choice.protocol = c.protocol;
+        choice.modem = c.modem;
+        EXPECT_EQ(LinkKindOf(choice), c.kind) << c.protocol << " modem " << c.modem;
+    }
 }
 
 }  // namespace

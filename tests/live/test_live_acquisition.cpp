@@ -2,6 +2,7 @@
 // the automatic pause after failed polls, resume, close requests during a
 // poll and while paused, and a logging run that goes off when appends fail.
 // run() returns once the loop has ended, so each case reads straight down.
+#include "common/manual_clock.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
 #include "datalog/time_stamp.h"
@@ -106,18 +107,12 @@ private:
     const PollScript& m_meter;
 };
 
-struct VirtualTime {
-    VirtualTime() { setTickSource(&clock); }
-    ~VirtualTime() { setTickSource(nullptr); }
-    ManualTickSource clock;
-};
-
 const QString kAutoPause = QStringLiteral("Communication with the flowmeter has failed\n"
                                           "Data Acquisition is being paused automatically\n"
                                           "Please take this time to check connections");
 
 struct LiveLoop : testing::Test {
-    VirtualTime time;
+    ManualClock clock;   // first: the loop and its meter live on virtual time
     ScriptedHost ui;
     CCommCenter center;
     std::vector<std::string> trace;

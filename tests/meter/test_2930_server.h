@@ -36,6 +36,7 @@ public:
     std::vector<uint16_t> input;
     std::vector<SeenRequest> requests;
     uint8_t slave = 1;
+    uint8_t otherSlave = 0;         // a second meter on the same line (0: none)
     // Return false to let a request go unanswered (n = 0 for the first).
     std::function<bool(const SeenRequest&, int n)> answers = [](const SeenRequest&, int) { return true; };
     // Privileged commands that are confirmed.
@@ -80,7 +81,7 @@ private:
             return;
         SeenRequest seen{req.unit, req.function, req.address + 1, req.registers, req.data};
         requests.push_back(seen);
-        if (!answers(seen, int(requests.size()) - 1) || req.unit != slave)
+        if (!answers(seen, int(requests.size()) - 1) || (req.unit != slave && (otherSlave == 0 || req.unit != otherSlave)))
             return;
 
         QByteArray pdu;

@@ -4,12 +4,12 @@
 #include "meter/c2930mb.h"
 
 #include "common/scripted_host.h"
+#include "common/manual_clock.h"
 #include "common/test_env.h"
 #include "link/comm_center.h"
 #include "meter/test_2930_server.h"
 #include "platform/tick_clock.h"
 
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -17,12 +17,7 @@ namespace {
 
 class Meter2930 : public ::testing::Test {
 protected:
-    void SetUp() override { setTickSource(&clock); }
-    void TearDown() override
-    {
-        meter.Disconnect();
-        setTickSource(nullptr);
-    }
+    void TearDown() override { meter.Disconnect(); }
 
     static ConnectionChoice choice(int protocol, int meterId = 1)
     {
@@ -48,7 +43,7 @@ protected:
             server.setValue(server.holding, 2 * k + 1, uint32_t(k * 7 + 3));
     }
 
-    ManualTickSource clock;
+    ManualClock clock;
     ScriptedHost host;
     FakeLink peer;
     RegisterMeter server{peer};
@@ -95,6 +90,16 @@ TEST_F(Meter2930, ConnectVerifiesWithTheFirmwareRegister)
         EXPECT_FALSE(meter.IsConnected());
         server.requests.clear();
     }
+}
+
+TEST_F(Meter2930, TcpIpWinsOverTheModemChoice)
+{
+    ConnectionChoice c = choice(LinkTcpIp);
+    c.modem = true;   // the dialog takes no phone number for TCP/IP
+    host.queueConnection(c);
+    EXPECT_TRUE(meter.Connect());
+    EXPECT_EQ(peer.openedKinds, std::vector<int32_t>{LinkTcpIp});
+    EXPECT_EQ(peer.dials, 0);
 }
 
 TEST_F(Meter2930, ConnectThatCannotVerifyGivesUpAfterThreePassesAndFreesThePort)
@@ -683,23 +688,6 @@ TEST_F(Meter2930, PathShownFollowsActivityEnableAndPlayback)
     EXPECT_FALSE(meter.IsPathShown(5, 0));
     EXPECT_FALSE(meter.IsPathShown(0, 10));
     EXPECT_EQ(meter.GetPathVelocity(-1, 0), NoValue);
-}
-
-TEST_F(Meter2930, DisconnectFromAnEventDuringATransferWaitsForTheRequest)
-{
-    ASSERT_TRUE(connect());
-    const ParameterSet before = meter.params();
-    // The operator disconnects while the firmware request waits for its reply.
-    QTimer::singleShot(0, [this] { meter.Disconnect(); });
-    host.clear();
-    EXPECT_FALSE(meter.ReceiveAll());
-    EXPECT_FALSE(meter.IsConnected());
-    EXPECT_EQ(host.messages(), QStringList{"Parameter retrieval failed at register index 1"});
-    EXPECT_EQ(center.Link(meter.linkIndex()), nullptr);
-    EXPECT_GE(peer.closes, 1);
-    EXPECT_TRUE(meter.params() == before);
-    // And the meter can connect again.
-    EXPECT_TRUE(connect());
 }
 
 TEST_F(Meter2930, FileOperationsGoThroughTheParameterFiles)

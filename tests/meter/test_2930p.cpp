@@ -3,6 +3,7 @@
 #include "meter/c2930p.h"
 
 #include "common/scripted_host.h"
+#include "common/manual_clock.h"
 #include "link/comm_center.h"
 #include "meter/register_protocol.h"
 #include "meter/test_2930_server.h"
@@ -16,12 +17,7 @@ namespace {
 
 class Meter2930Plus : public ::testing::Test {
 protected:
-    void SetUp() override { setTickSource(&clock); }
-    void TearDown() override
-    {
-        meter.Disconnect();
-        setTickSource(nullptr);
-    }
+    void TearDown() override { meter.Disconnect(); }
 
     bool connect(int protocol = LinkRs232, int baudIndex = 0, int parityIndex = 0)
     {
@@ -42,7 +38,7 @@ protected:
 
     std::vector<uint8_t> privilegedSent() const { return server.privileged; }
 
-    ManualTickSource clock;
+    ManualClock clock;
     ScriptedHost host;
     FakeLink peer;
     RegisterMeter server{peer};

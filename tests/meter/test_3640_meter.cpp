@@ -4,6 +4,7 @@
 #include "meter/c3640.h"
 
 #include "common/scripted_host.h"
+#include "common/manual_clock.h"
 #include "common/test_env.h"
 #include "params/binary_param_file.h"
 #include "params/param_printout.h"
@@ -23,12 +24,7 @@ using Fault = InProcess3640::Fault;
 
 class C3640Test : public ::testing::Test {
 protected:
-    void SetUp() override { setTickSource(&clock); }
-    void TearDown() override
-    {
-        meter.Disconnect();
-        setTickSource(nullptr);
-    }
+    void TearDown() override { meter.Disconnect(); }
 
     ConnectionChoice serialChoice(int32_t protocol = LinkRs232)
     {
@@ -67,7 +63,7 @@ protected:
         return {b.begin(), b.end()};
     }
 
-    ManualTickSource clock{5000};
+    ManualClock clock{5000};
     ScriptedHost ui;
     InProcess3640 peer;
     CCommCenter center;
@@ -152,6 +148,32 @@ TEST_F(C3640Test, ModemConnectDialsThePhoneNumber)
     EXPECT_TRUE(meter.Connect());
     EXPECT_EQ(peer.link.lastPhone, QStringLiteral("5551234"));
     EXPECT_EQ(peer.link.openedKinds.back(), LinkModem);
+}
+
+TEST_F(C3640Test, TcpIpWinsOverTheModemChoice)
+{
+    // The dialog takes no phone number for TCP/IP: a modem choice with it
+    // connects over TCP/IP, as the 2930 family does.
+    ConnectionChoice c = serialChoice(LinkTcpIp);
+    c.modem = true;
+    ui.queueConnection(c);
+    EXPECT_TRUE(meter.Connect());
+    EXPECT_EQ(peer.link.openedKinds, std::vector<int32_t>{LinkTcpIp});
+    EXPECT_EQ(peer.link.dials, 0);
+}
+
+TEST_F(C3640Test, DestroyingAConnectedMeterFreesItsLink)
+{
+    {
+        C3640 other(&center);
+        ui.queueConnection(serialChoice());
+        ASSERT_TRUE(other.Connect());
+        EXPECT_EQ(center.Count(), 1);
+    }
+    EXPECT_EQ(peer.link.closes, 1);
+    EXPECT_EQ(center.Count(), 0);
+    connect();   // the port is free for the next meter
+    EXPECT_TRUE(meter.IsConnected());
 }
 
 TEST_F(C3640Test, OneChannelGetsTakeTheirFieldsFromTheFieldMajorItem)
@@ -480,23 +502,6 @@ TEST_F(C3640Test, PollReadsTheLiveItemWithoutRetry)
     EXPECT_FALSE(meter.Poll(false));
     EXPECT_EQ(peer.commands, (std::vector<int>{block::Attention, block::LiveItem}));
     EXPECT_TRUE(ui.messages().isEmpty());
-}
-
-TEST_F(C3640Test, ADisconnectInsideAWaitDoesNotPullTheLinkAway)
-{
-    connect();
-    // a menu command run by the event loop while the poll waits for its reply
-    peer.link.setResponder([this](FakeLink& link, const QByteArray& sent) {
-        QByteArray reply = peer.device.serve(sent);
-        if (sent.size() == 16 && sent[6] == 'F')
-            meter.Disconnect();
-        if (!reply.isEmpty())
-            link.reply(reply, 2);
-    });
-    meter.Poll(false);
-    EXPECT_FALSE(meter.IsConnected());
-    EXPECT_FALSE(meter.Poll(false));
-    EXPECT_FALSE(meter.ResumeMeter());
 }
 
 TEST_F(C3640Test, StatusWordsDecode)

@@ -28,6 +28,9 @@ public:
 
     int requests = 0;
     std::vector<int> commands;     // the command number of every request seen
+    // Runs as each request arrives, before the meter answers it: what the
+    // program does meanwhile (a handler inside the send).
+    std::function<void(int command)> onRequest;
     double wallClock = 1.7e9;      // the meter's notion of now (seconds since 1970)
     int64_t replyDelayMs = 2;
     sim3640::Device device;
@@ -51,6 +54,8 @@ private:
             const auto decoded = block::decodeFrame(
                 std::span(reinterpret_cast<const uint8_t*>(request.constData()), block::kFrameBytes));
             commands.push_back(decoded ? decoded->command : 0);
+            if (onRequest)
+                onRequest(commands.back());
             QByteArray reply = device.serve(request);
             Fault fault = m_always;
             if (fault == Fault::None && commands.back() != block::Attention)

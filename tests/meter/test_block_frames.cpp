@@ -174,10 +174,13 @@ TEST(BlockFrames, SubBlockPlans)
         SCOPED_TRACE(c.words);
         const auto plan = block::subBlockPlan(c.words);
         ASSERT_EQ(plan.size(), c.plan.size());
+        int offset = 0;
         for (size_t i = 0; i < plan.size(); ++i) {
             EXPECT_EQ(plan[i].index, static_cast<int>(i));
             EXPECT_EQ(plan[i].words, c.plan[i].first);
             EXPECT_EQ(plan[i].expectedBytes, c.plan[i].second);
+            EXPECT_EQ(plan[i].offsetWords, offset) << "sub-blocks fill the block in order";
+            offset += plan[i].words;
         }
     }
 }

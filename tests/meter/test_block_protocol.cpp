@@ -5,6 +5,7 @@
 
 #include "link/comm.h"
 #include "common/scripted_host.h"
+#include "common/manual_clock.h"
 #include "platform/tick_clock.h"
 #include "test_3640_peer.h"
 
@@ -16,15 +17,10 @@ class BlockProtocolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setTickSource(&clock);
         link.m_baud = 19200;
         ASSERT_TRUE(link.OpenLink(LinkRs232));
     }
-    void TearDown() override
-    {
-        link.CloseLink();
-        setTickSource(nullptr);
-    }
+    void TearDown() override { link.CloseLink(); }
 
     // The frames the PC sent whose command is `command`.
     std::vector<block::Request> sentOf(int command) const
@@ -40,7 +36,7 @@ protected:
         return out;
     }
 
-    ManualTickSource clock{1000};
+    ManualClock clock{1000};
     ScriptedHost ui;
     InProcess3640 meter;
     CComm link;

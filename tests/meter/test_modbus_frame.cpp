@@ -175,6 +175,54 @@ TEST(ModbusReplies, ShortRepliesAndTheirLength)
     EXPECT_EQ(ReplyLength(Framing::Tcp, u8(tcpEx), 8, 17), 9u);
 }
 
+TEST(ModbusFramingRules, SizesTimeUnitsAndFramesOfEachFraming)
+{
+    // What the register protocol waits for and how long, per framing: a read
+    // of n values 4n + 5 bytes in 20 × 4n + 260 ms (RTU), 4n + 9 bytes in
+    // 15 × (4n + 13) ms (TCP).
+    const FramingRules& rtu = RulesOf(Framing::Rtu);
+    const FramingRules& tcp = RulesOf(Framing::Tcp);
+    for (uint32_t n : {1u, 13u, 62u}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(rtu.readReplySize(int(4 * n)), 4 * n + 5);
+        EXPECT_EQ(tcp.readReplySize(int(4 * n)), 4 * n + 9);
+        EXPECT_EQ(rtu.readTimeUnit(4 * n), 20 * 4 * n + 260);
+        EXPECT_EQ(tcp.readTimeUnit(4 * n), 15 * (4 * n + 13));
+        EXPECT_EQ(WriteTimeUnit(4 * n), 60 * 4 * n);
+    }
+    EXPECT_EQ(kPrivilegedTimeUnit, 4500u);
+    EXPECT_EQ(rtu.readDataOffset(), 3u);
+    EXPECT_EQ(tcp.readDataOffset(), 9u);
+    EXPECT_EQ(rtu.exceptionReplySize(), 5u);
+    EXPECT_EQ(tcp.exceptionReplySize(), 9u);
+    EXPECT_FALSE(rtu.transactionIds);
+    EXPECT_TRUE(tcp.transactionIds);
+    EXPECT_TRUE(rtu.discardInputAfterPrivileged);
+    EXPECT_FALSE(tcp.discardInputAfterPrivileged);
+    EXPECT_FALSE(rtu.logsReplies);
+    EXPECT_TRUE(tcp.logsReplies);
+
+    // The frames are the module's own, and the server side parses them back.
+    const QByteArray pdu = ReadRequestPdu(3, 1998, 2);
+    EXPECT_EQ(rtu.frame(1, 0, pdu), RtuFrame(1, pdu));
+    EXPECT_EQ(tcp.frame(1, 7, pdu), TcpFrame(7, 1, pdu));
+    for (const FramingRules* rules : {&rtu, &tcp}) {
+        const QByteArray frame = rules->frame(5, 7, pdu);
+        EXPECT_EQ(rules->requestLength(u8(frame), frame.size()), int(frame.size()));
+        Request r;
+        ASSERT_EQ(rules->parseRequest(u8(frame), frame.size(), r), ParseStatus::Ok);
+        EXPECT_EQ(r.unit, 5);
+        EXPECT_EQ(r.address, 1998);
+        EXPECT_EQ(rules->functionOffset(), rules == &tcp ? kMbapSize : 1u);
+        EXPECT_EQ(uint8_t(frame[int(rules->functionOffset())]), 3);
+    }
+    // Only the RTU frame has an integrity field to fail.
+    QByteArray damaged = RtuFrame(1, pdu);
+    damaged[2] = char(damaged[2] ^ 1);
+    EXPECT_FALSE(rtu.integrityOk(u8(damaged), damaged.size()));
+    EXPECT_TRUE(tcp.integrityOk(u8(damaged), damaged.size()));
+}
+
 TEST(ModbusUntrustedBytes, ParsersAndChecksHoldOnRandomAndMutatedInput)
 {
     // Valid frames with single bytes changed, and plain noise: the parsers

@@ -2,6 +2,7 @@
 // frames, time units, retries, reply checks, limits and the privileged key.
 #include "link/comm.h"
 #include "common/fake_link.h"
+#include "common/manual_clock.h"
 #include "meter/modbus_frame.h"
 #include "meter/register_protocol.h"
 #include "platform/tick_clock.h"
@@ -68,15 +69,10 @@ class RegisterProtocol : public ::testing::TestWithParam<int32_t> {
 protected:
     void SetUp() override
     {
-        setTickSource(&clock);
         meter.attach(peer);
         ASSERT_TRUE(link.OpenLink(GetParam()));
     }
-    void TearDown() override
-    {
-        link.CloseLink();
-        setTickSource(nullptr);
-    }
+    void TearDown() override { link.CloseLink(); }
     bool tcp() const { return GetParam() == LinkTcpIp; }
     // Reply wait of one attempt as the link counts it.
     int64_t waitOf(int64_t unit) const { return tcp() ? 50 + 2 * unit : unit; }
@@ -88,7 +84,7 @@ protected:
         return out;
     }
 
-    ManualTickSource clock;
+    ManualClock clock;
     ScriptedHost host;
     FakeLink peer;
     Meter meter;
@@ -308,8 +304,7 @@ TEST_P(RegisterProtocol, ReplyInPiecesIsComplete)
 
 TEST(RegisterTrafficLog, TcpTrafficIsLoggedWithTheKeyMasked)
 {
-    ManualTickSource clock;
-    setTickSource(&clock);
+    ManualClock clock;
     const QString folder = testenv::freshDir(QStringLiteral("iplog"));
     CComm::SetTrafficLogFolder(folder);
     {
@@ -326,7 +321,6 @@ TEST(RegisterTrafficLog, TcpTrafficIsLoggedWithTheKeyMasked)
         SetPrivilegedKey({});
     }
     CComm::SetTrafficLogFolder({});
-    setTickSource(nullptr);
 
     QFile log(folder + QStringLiteral("/iplog.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -2,6 +2,7 @@
 
 #include "common/scripted_host.h"
 #include "common/test_env.h"
+#include "common/read_all.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -9,12 +10,6 @@
 #include <cerrno>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeAll(const QString& path, const QByteArray& bytes)
 {
@@ -155,15 +150,21 @@ TEST(BinaryParamFile, TwoNineThirtyClampsAnUnknownPulseMode)
 {
     ScriptedHost host;
     const QString dir = testenv::freshDir();
-    for (int32_t mode : {7, -1, 3}) {
-        ParameterSet set(Family::F2930);
-        MeterInfo info = set.info();
-        info.ISMode = mode;
-        set.setInfo(info);
-        ASSERT_TRUE(saveBinary(set, ModelCode::M2930, dir + "/m.acd"));
-        ParameterSet loaded(Family::F2930);
-        ASSERT_TRUE(loadBinary(loaded, ModelCode::M2930, dir + "/m.acd"));
-        EXPECT_EQ(loaded.info().ISMode, mode == 3 ? 3 : 0);
+    // 0 to 3 are modes; anything else, compared unsigned, is 0. The 2930+ reads the same file.
+    struct Case { int32_t mode; int32_t loaded; };
+    const Case cases[] = {{7, 0}, {-1, 0}, {3, 3}, {4, 0}, {0, 0}, {1, 1}, {2, 2}, {INT32_MIN, 0}, {INT32_MAX, 0}};
+    for (ModelCode model : {ModelCode::M2930, ModelCode::M2930Plus}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << int(model) << " mode " << c.mode);
+            ParameterSet set = ParameterSet::forModel(model);
+            MeterInfo info = set.info();
+            info.ISMode = c.mode;
+            set.setInfo(info);
+            ASSERT_TRUE(saveBinary(set, model, dir + "/m.acd"));
+            ParameterSet loaded = ParameterSet::forModel(model);
+            ASSERT_TRUE(loadBinary(loaded, model, dir + "/m.acd"));
+            EXPECT_EQ(loaded.info().ISMode, c.loaded);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 
 namespace {
 QStringList labels(const QList<ParamDifference>& diffs)
@@ -105,4 +106,53 @@ TEST(ParamCompare, NotANumberAlwaysDiffers)
     p.Weight = 0.0f;
     b.put(0, p);
     EXPECT_TRUE(compareParameters(a, b).isEmpty());
+}
+
+// Each field is listed under its own label and in table order, also when it
+// is the only difference: the last layer, an elevation without its width.
+TEST(ParamCompare, EachDifferenceUnderItsOwnLabel)
+{
+    struct Case {
+        Family family;
+        std::function<void(ParameterSet&)> change;
+        QStringList lines;   // left lines: label and the file's value
+    };
+    const Case cases[] = {
+        {Family::F3640, [](ParameterSet& s) {
+             PathParams p = s.record<PathParams>(2);
+             p.Angle = 30.0f;
+             p.Length = 12.5f;
+             s.put(2, p);
+         }, {"Path 3.Length 12.500000", "Path 3.Angle 30.000000"}},
+        {Family::F3640, [](ParameterSet& s) {
+             SectionParams sec = s.record<SectionParams>(1);
+             sec.LayerElevation[LayerCount - 1] = 4.5f;
+             s.put(1, sec);
+         }, {"Section 2.LayerElevn 8 4.500000"}},
+        {Family::F3640, [](ParameterSet& s) {
+             SectionParams sec = s.record<SectionParams>(0);
+             sec.LayerWidth[LayerCount - 1] = 6.25f;
+             s.put(0, sec);
+         }, {"Section 1.LayerWidth 8 6.250000"}},
+        {Family::F2930, [](ParameterSet& s) {
+             SectionParams sec = s.record<SectionParams>(4);
+             sec.LayerElevation[2] = 0.75f;
+             s.put(4, sec);
+         }, {"Section 5.LayerElevn 3 0.750000"}},
+        {Family::F2930, [](ParameterSet& s) {
+             SectionParams sec = s.record<SectionParams>(4);
+             sec.LayerWidth[LayerCount - 1] = 9.0f;
+             sec.LayerElevation[LayerCount - 1] = 8.5f;
+             s.put(4, sec);
+         }, {"Section 5.LayerElevn 8 8.500000", "Section 5.LayerWidth 8 9.000000"}},
+    };
+    for (const Case& c : cases) {
+        const ParameterSet meter(c.family);
+        ParameterSet file(c.family);
+        c.change(file);
+        QStringList lines;
+        for (const ParamDifference& d : compareParameters(file, meter))
+            lines << d.leftLine();
+        EXPECT_EQ(lines.join('\n').toStdString(), c.lines.join('\n').toStdString());
+    }
 }

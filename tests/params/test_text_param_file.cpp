@@ -4,22 +4,22 @@
 
 #include "common/scripted_host.h"
 #include "common/test_env.h"
+#include "common/read_all.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <span>
+#include <string>
 #include <csignal>
 #include <limits>
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeAll(const QString& path, const QByteArray& bytes)
 {
@@ -231,6 +231,10 @@ TEST(TextParamFile, TwoNineThirtySignalDelayInMicroseconds)
     struct Case { const char* value; float expected; };
     const Case cases[] = {
         {"0.000006", 6.0f}, {"0.00005", 6.0f}, {"0.00001", 10.0f}, {"7.5", 7.5f}, {nullptr, 6.0f},
+        // At the edges: 1 is already microseconds, 20 is still kept, and only
+        // a converted value is bounded.
+        {"1", 1.0f}, {"0.99", 6.0f}, {"0.000001", 1.0f}, {"0.00002", 20.0f}, {"0.00002001", 6.0f},
+        {"20", 20.0f}, {"21", 21.0f}, {"0", 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "missing");
@@ -278,6 +282,8 @@ TEST(TextParamFile, IpAddressText)
         {"a.b.c.d", 0u, "0.0.0.0"},
         {"1.2.3.4.5", 0x01020304u, "1.2.3.4"},
         {"255.255.255.255", 0xFFFFFFFFu, "255.255.255.255"},
+        {"2.300.2.3", 0x022C0203u, "2.44.2.3"},   // each octet keeps its own low byte
+        {"1.2.3.256", 0x01020300u, "1.2.3.0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -318,6 +324,139 @@ TEST(TextParamFile, MissingKeysTakeTheReadersDefaults)
     EXPECT_EQ(b.record<PlusParams>().FineAdjust20mA[7], 54672);
     EXPECT_EQ(b.info().HostID, 1);
     EXPECT_EQ(b.info().IPAddress, 0xC0A80164u);
+}
+
+namespace {
+
+constexpr uint32_t kSentinel = 0x41414141u;   // a value no reader default has
+const float S = std::bit_cast<float>(kSentinel);
+constexpr int32_t Si = int32_t(kSentinel);
+
+// A set of the model whose every word holds the sentinel, so a field the
+// reader leaves alone shows as such.
+ParameterSet sentinelSet(ModelCode model)
+{
+    ParameterSet set = ParameterSet::forModel(model);
+    const QByteArray bytes(set.imageSize(), char(0x41));
+    EXPECT_TRUE(set.setImage(std::as_bytes(std::span(bytes.constData(), size_t(bytes.size())))));
+    if (set.family() == Family::F2930) {   // not part of the image
+        PlusParams plus;
+        std::memset(&plus, 0x41, sizeof plus);
+        set.put(0, plus);
+    }
+    return set;
+}
+
+// Word by word, so a failure names the word.
+template <class R>
+void expectRecord(const R& got, const R& want, const std::string& what)
+{
+    const auto g = std::bit_cast<std::array<uint32_t, sizeof(R) / 4>>(got);
+    const auto w = std::bit_cast<std::array<uint32_t, sizeof(R) / 4>>(want);
+    for (size_t i = 0; i < g.size(); ++i)
+        EXPECT_EQ(g[i], w[i]) << what << " word " << i << ": " << std::bit_cast<float>(g[i]) << " / "
+                              << int32_t(g[i]) << " instead of " << std::bit_cast<float>(w[i]) << " / " << int32_t(w[i]);
+}
+
+} // namespace
+
+// What each family's reader stores for every key the file lacks.
+TEST(TextParamFile, EveryMissingKeyTakesItsFamilysDefault)
+{
+    const SectionParams section{1, 0.8f, 0.5f, 0.1f, 0, 0.8f, 0.01f, 0.01f, 1, 1, 1, 1, 1,
+                                {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}, 0, 0, 4, 1, 0, 0, 2};
+    const OutputParams output{0, 16, 8, 0, 0, 0, 0, 0};
+    const LevelParams level{0, 16, 100, 4, Si};   // "Level Filter" is not taken from a file that lacks it
+    const RelayParams relay{0, 0, 1, 0, 0};
+
+    {
+        SCOPED_TRACE("3640");
+        // Paths are read for the sections' masks only: 1 and 3 in section 1, 4 in section 2.
+        ParameterSet set = sentinelSet(ModelCode::M3640);
+        readTextContent(set, ModelCode::M3640, iniOf("[Section1]\r\nPathEnable = 5\r\n[Section2]\r\nPathEnable = 8\r\n"));
+        expectRecord(set.system(), SystemParams{1, 1, 2, 10000000, 1, 4, 0, 0, 1, 0, 1, 0, 0}, "system");
+        EXPECT_EQ(set.storedRepRate(), 2.0f);
+        EXPECT_EQ(set.info().Firmware, 0.0f);
+        EXPECT_EQ(FlowMeterIdText(set), QString());
+        for (int s = 0; s < 4; ++s) {
+            SectionParams want = section;
+            want.PathEnable = s == 0 ? 5 : s == 1 ? 8 : 0;
+            for (int l = 2; l < LayerCount; ++l)   // beyond the two layers in use: untouched
+                want.LayerWidth[l] = want.LayerElevation[l] = S;
+            expectRecord(set.record<SectionParams>(s), want, "section " + std::to_string(s + 1));
+        }
+        // The velocity limits come from the section keys: 5, 30 and 10.
+        for (int p : {0, 2, 3})
+            expectRecord(set.record<PathParams>(p), PathParams{45, 10, 1, 1, 0.000006f, 10000000, 5, 30, 10},
+                         "path " + std::to_string(p + 1));
+        for (int o = 0; o < OutputCount; ++o)
+            expectRecord(set.record<OutputParams>(o), output, "output " + std::to_string(o + 1));
+        for (int l = 0; l < 4; ++l)
+            expectRecord(set.record<LevelParams>(l), level, "level " + std::to_string(l + 1));
+        for (int r = 0; r < RelayCount; ++r)
+            expectRecord(set.record<RelayParams>(r), relay, "relay " + std::to_string(r + 1));
+        expectRecord(set.record<DatalogParams>(),
+                     DatalogParams{1, 0, Si, 1, 0, 0, 0, 0, Si, 0, Si, 0, 1, 0, 0, 0, Si, 0, 1, 1, 1, 1}, "datalog");
+    }
+    for (ModelCode model : {ModelCode::M2930, ModelCode::M2930Plus}) {
+        SCOPED_TRACE(int(model));
+        ParameterSet set = sentinelSet(model);
+        set.setLinkLogFlag(true);
+        readTextContent(set, model, iniOf(""));
+        // The clock in hertz becomes megahertz; the output scale is fixed.
+        expectRecord(set.system(), SystemParams{1, 1, 2, 10, 0.25f, 4, 0, 0, 1, 0, 1, 0, 0}, "system");
+        EXPECT_FALSE(set.linkLogFlag());
+        const MeterInfo info = set.info();
+        EXPECT_EQ(info.Firmware, 0.0f);
+        EXPECT_EQ(info.HostID, 1);
+        EXPECT_EQ(info.SlaveID, 0);
+        EXPECT_EQ(info.ISMode, 0);
+        EXPECT_EQ(ipAddressText(info.IPAddress), QStringLiteral("192.168.1.100"));
+        EXPECT_EQ(ipAddressText(info.SubnetMask), QStringLiteral("255.255.255.0"));
+        EXPECT_EQ(ipAddressText(info.DefaultGateway), QStringLiteral("192.168.1.1"));
+        for (int s = 0; s < 5; ++s)
+            expectRecord(set.record<SectionParams>(s), section, "section " + std::to_string(s + 1));
+        // Every path, whatever the masks, with the 2930's own limits.
+        for (int p = 0; p < PathCount; ++p)
+            expectRecord(set.record<PathParams>(p), PathParams{45, 10, 1, 1, 6, 1000000, 30, 15, 10},
+                         "path " + std::to_string(p + 1));
+        for (int o = 0; o < OutputCount; ++o)
+            expectRecord(set.record<OutputParams>(o), output, "output " + std::to_string(o + 1));
+        for (int l = 0; l < MaxLevels; ++l)
+            expectRecord(set.record<LevelParams>(l), level, "level " + std::to_string(l + 1));
+        for (int r = 0; r < RelayCount; ++r)
+            expectRecord(set.record<RelayParams>(r), relay, "relay " + std::to_string(r + 1));
+        if (model == ModelCode::M2930Plus)
+            expectRecord(set.record<PlusParams>(),
+                         PlusParams{0, Si, 0, 0, 0, 0, 0, 0,
+                                    {10922, 10922, 10922, 10922, 10922, 10922, 10922, 10922},
+                                    {54672, 54672, 54672, 54672, 54672, 54672, 54672, 54672}},
+                         "plus");
+    }
+}
+
+// The eighth layer is written like the others, and read back.
+TEST(TextParamFile, TheLastLayerIsWritten)
+{
+    for (ModelCode model : {ModelCode::M3640, ModelCode::M2930}) {
+        SCOPED_TRACE(int(model));
+        ParameterSet set = ParameterSet::forModel(model);
+        const int last = set.counts().sections - 1;
+        SectionParams sec = set.record<SectionParams>(last);
+        sec.Layers = LayerCount;
+        sec.LayerWidth[LayerCount - 1] = 7.25f;
+        sec.LayerElevation[LayerCount - 1] = 3.5f;
+        set.put(last, sec);
+        const QByteArray content = textFileContent(set, model);
+        const IniReader ini = iniOf(content);
+        const QByteArray group = "Section" + QByteArray::number(last + 1);
+        EXPECT_EQ(ini.value(group, "LayerWidth8"), QByteArray("7.250000"));
+        EXPECT_EQ(ini.value(group, "LayerElevation8"), QByteArray("3.500000"));
+        EXPECT_FALSE(content.contains("LayerWidth9"));
+        const SectionParams back = readContent(model, content).record<SectionParams>(last);
+        EXPECT_EQ(back.LayerWidth[LayerCount - 1], 7.25f);
+        EXPECT_EQ(back.LayerElevation[LayerCount - 1], 3.5f);
+    }
 }
 
 TEST(TextParamFile, ValuesSurviveTheirOwnFile)

@@ -2,7 +2,9 @@
 // deadline on the real clock and jump virtual time on a manual one.
 #include "platform/pump.h"
 #include "platform/tick_clock.h"
+#include "common/manual_clock.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -26,10 +28,6 @@ private:
     TickSource* m_real;
 };
 
-struct ClockScope {
-    explicit ClockScope(TickSource* s) { setTickSource(s); }
-    ~ClockScope() { setTickSource(nullptr); }
-};
 }
 
 TEST(Pump, DelayZeroReturnsWithoutDispatching)
@@ -77,7 +75,7 @@ TEST(Pump, WaitUntilReturnsWhenAnEventIsDispatched)
 TEST(Pump, WaitSleepsInsteadOfSpinning)
 {
     CountingSource counting;
-    ClockScope scope(&counting);
+    TickSourceScope scope(&counting);
     PumpDelay(300);
     // One read for the deadline, a few per wake-up; a busy loop makes thousands.
     EXPECT_LT(counting.reads, 40);
@@ -93,16 +91,14 @@ TEST(Pump, NestedDelayInsideAHandler)
 
 TEST(PumpManualClock, DelayJumpsVirtualTimeWhenNothingIsPending)
 {
-    ManualTickSource manual(5000);
-    ClockScope scope(&manual);
+    ManualClock manual(5000);
     PumpDelay(60000);
     EXPECT_EQ(TickCount(), 65000);
 }
 
 TEST(PumpManualClock, PendingEventsRunBeforeTimeMoves)
 {
-    ManualTickSource manual(100);
-    ClockScope scope(&manual);
+    ManualClock manual(100);
     int64_t seenAt = -1;
     post([&] { seenAt = TickCount(); });
     PumpDelay(1000);
@@ -112,8 +108,7 @@ TEST(PumpManualClock, PendingEventsRunBeforeTimeMoves)
 
 TEST(PumpManualClock, HandlerAdvancingTimeEndsTheWait)
 {
-    ManualTickSource manual(0);
-    ClockScope scope(&manual);
+    ManualClock manual(0);
     int runs = 0;
     // A handler that re-posts itself and moves time on, as a simulated peer
     // answering in pieces would.
@@ -132,8 +127,7 @@ TEST(PumpManualClock, HandlerAdvancingTimeEndsTheWait)
 
 TEST(PumpManualClock, DeadlinesBeyondThirtyTwoBits)
 {
-    ManualTickSource manual(int64_t(0xFFFFFFF0));
-    ClockScope scope(&manual);
+    ManualClock manual(int64_t(0xFFFFFFF0));
     PumpDelay(100);
     EXPECT_EQ(TickCount(), int64_t(0xFFFFFFF0) + 100);
 }
@@ -152,4 +146,35 @@ TEST(TickClock, SteadyClockIsMonotonicAndReplaceable)
     EXPECT_EQ(TickCount(), 50);
     setTickSource(nullptr);
     EXPECT_GE(TickCount(), b);
+}
+
+// Every test that runs on virtual time relies on this: the clock before a
+// scope comes back after it, nested or ended early by a failed assertion.
+TEST(TickClock, ScopesPutBackTheClockBeforeThem)
+{
+    const int64_t steadyBefore = TickCount();
+    {
+        ManualClock outer(100);
+        EXPECT_EQ(TickCount(), 100);
+        {
+            TickSourceScope real(nullptr);
+            EXPECT_GE(TickCount(), steadyBefore);
+            {
+                ManualClock inner(7);
+                EXPECT_EQ(TickCount(), 7);
+            }
+            EXPECT_GE(TickCount(), steadyBefore);
+        }
+        EXPECT_EQ(TickCount(), 100);
+        // An assertion that fails inside a scope still ends it.
+        EXPECT_FATAL_FAILURE(
+            [] {
+                ManualClock inside(5);
+                ASSERT_EQ(TickCount(), 6);
+            }(),
+            "TickCount()");
+        EXPECT_EQ(TickCount(), 100);
+    }
+    EXPECT_FALSE(tickSource().isManual());
+    EXPECT_GE(TickCount(), steadyBefore);
 }

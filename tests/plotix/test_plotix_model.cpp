@@ -172,6 +172,66 @@ TEST(PlotixAxis, ValueToPixelClampsAndHandlesDegenerateRanges)
     EXPECT_EQ(ticksOf(log), (std::vector<double>{1, 10, 100, 1000}));
 }
 
+// Logarithmic pixels are rounded down, below the minimum too; a range that
+// is not positive maps linearly.
+TEST(PlotixAxis, LogMappingRoundsDownAndNeedsAPositiveRange)
+{
+    auto hOwner = makeAxis(true, 0, 300, 1, 1000);
+    CAxis& h = *hOwner;
+    h.SetType(2);
+    auto vOwner = makeAxis(false, 300, 0, 1, 1000);
+    CAxis& v = *vOwner;
+    v.SetType(2);
+    struct Case { double value; int offset; } cases[] = {
+        {2, 30},     // 30.10
+        {5, 69},     // 69.90
+        {9, 95},     // 95.42
+        {0.5, -31},  // -30.10
+        {2000, 330}, // 330.10
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(h.ValueToPixelQuiet(c.value), c.offset) << c.value;
+        EXPECT_EQ(v.ValueToPixelQuiet(c.value), 300 - c.offset) << c.value;
+    }
+
+    struct Range { double min, max, value; int px; double back; } ranges[] = {
+        {0, 100, 50, 150, 50},    // 300 pixels
+        {-10, 90, 40, 150, 40},
+        {-100, -10, -55, 150, -55},
+    };
+    for (const Range& r : ranges) {
+        auto aOwner = makeAxis(true, 0, 300, r.min, r.max);
+        CAxis& a = *aOwner;
+        a.SetType(2);
+        EXPECT_EQ(a.ValueToPixel(r.value), r.px) << r.min;
+        EXPECT_DOUBLE_EQ(a.PixelToValue(r.px), r.back) << r.min;
+    }
+}
+
+// An axis of no length maps every value onto its one pixel and back to its
+// minimum, and still gets a usable step.
+TEST(PlotixAxis, AZeroLengthAxis)
+{
+    for (bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal);
+        auto aOwner = makeAxis(horizontal, 120, 120, 0, 10);
+        CAxis& a = *aOwner;
+        for (double v : {0.0, 5.0, 10.0, 20.0, -3.0})
+            EXPECT_EQ(a.ValueToPixel(v), 120) << v;
+        for (int px : {120, 0, 500})
+            EXPECT_EQ(a.PixelToValue(px), 0) << px;
+        a.UpdateTicks();
+        EXPECT_DOUBLE_EQ(a.m_step, 10);  // the whole range is one interval
+        EXPECT_EQ(ticksOf(a), (std::vector<double>{0, 10}));
+
+        auto logOwner = makeAxis(horizontal, 120, 120, 1, 100);
+        CAxis& log = *logOwner;
+        log.SetType(2);
+        EXPECT_EQ(log.ValueToPixel(10), 120);
+        EXPECT_EQ(log.PixelToValue(200), 1);
+    }
+}
+
 TEST(PlotixAxis, NoTickLoopRunsWithoutEnd)
 {
     struct Case { const char* what; int type; double min, max, step, first; bool autoTick; } cases[] = {
@@ -286,6 +346,12 @@ TEST(PlotixAxis, RealTimeWindowAnchorsAndScrolls)
     EXPECT_NEAR(a.m_min, start - 90.0 / 86400, 1e-9);
     EXPECT_NEAR(a.m_firstTick, start - kOneMinute, 1e-9);
 
+    // Values on the window's ends are inside it: no scroll waits.
+    a.UpdateTicks();
+    EXPECT_EQ(a.ValueToPixel(a.m_max), 600);
+    EXPECT_EQ(a.ValueToPixel(a.m_min), 0);
+    EXPECT_FALSE(a.m_bScrollPending);
+
     // A far-off value such as the no-value marker still scrolls in one step.
     a.ValueToPixel(kNoValue);
     a.ApplyScroll();
@@ -310,6 +376,37 @@ TEST(PlotixSeries, AutoScaleUsesSeriesOfTwoPointsOrMore)
     EXPECT_TRUE(g.m_bRepaint);
     s->Append(4, NAN, false);  // not a value: ignored by the range
     EXPECT_EQ(y.m_max, 12);
+}
+
+// Two series on one axis: the axis spans both, whichever comes first and
+// whichever holds the extremes.
+TEST(PlotixSeries, AutoScaleTakesTheUnionOfTheAxisSeries)
+{
+    struct Case { std::vector<double> a, b; double lo, hi; } cases[] = {
+        {{1, 5}, {-2, 3}, -2, 5},
+        {{-2, 3}, {1, 5}, -2, 5},
+        {{0, 10}, {2, 4}, 0, 10},
+        {{2, 4}, {0, 10}, 0, 10},
+        {{7}, {2, 4}, 2, 4},  // a single point is no data
+    };
+    for (const Case& c : cases) {
+        PlotixGraph g;
+        CAxis& y = *g.m_axes[1];
+        y.m_bAutoMin = true;
+        y.m_bAutoMax = true;
+        CSeries* a = g.AddSeries(0, "a", 0, 1, 0xFF, 1);
+        CSeries* b = g.AddSeries(0, "b", 0, 1, 0xFF00, 2);
+        for (std::size_t i = 0; i < c.a.size(); ++i)
+            a->Append(double(i), c.a[i], false);
+        for (std::size_t i = 0; i < c.b.size(); ++i)
+            b->Append(double(i), c.b[i], false);
+        EXPECT_EQ(y.m_min, c.lo) << c.a[0] << " " << c.b[0];
+        EXPECT_EQ(y.m_max, c.hi) << c.a[0] << " " << c.b[0];
+        // Scaling again without a change keeps the union.
+        y.AutoScale();
+        EXPECT_EQ(y.m_min, c.lo);
+        EXPECT_EQ(y.m_max, c.hi);
+    }
 }
 
 TEST(PlotixSeries, RealTimeCapDropsTheOldestPoint)

@@ -200,7 +200,7 @@ TEST(Sim2930Device, WrittenValuesReadBackInTheWireWordOrder)
     block[42] = clock[0];
     EXPECT_EQ(send().exception(), 0);
     EXPECT_EQ(p.dev.registers().word((855 - 1) / 2), 0x100u);
-    EXPECT_EQ(p.dev.registers().word(kPulseMode), 0x100u + 47);
+    EXPECT_EQ(p.dev.registers().word((949 - 1) / 2), 0x100u + 47);
     // The same block does not fit a 2930, whose image ends at 950.
     EXPECT_EQ(m.call(modbus::WriteRequestPdu(16, 854, 122, modbus::ValuesToRegisters(block.data(), 61))).exception(), 2);
 }
@@ -302,12 +302,14 @@ TEST(Sim2930Device, StateFileLoadsTheHoldingRegisters)
     Registers regs(false);
     QString error;
     ASSERT_TRUE(regs.loadStateFile(writeFile(2, 2056), &error)) << error.toStdString();
-    EXPECT_EQ(regs.real(kSystem), 2.5f);
-    EXPECT_EQ(regs.real(kRelays + 5 * 15), 42.0f);
-    EXPECT_EQ(regs.integer(kHostId), 9);
-    EXPECT_EQ(regs.integer(kSlaveId), 4);
-    EXPECT_EQ(regs.word(kIpAddress), 0x0A000102u);
-    EXPECT_EQ(regs.word(kPulseMode), 0u);
+    // Value k sits at register 2k + 1: relay 16's Threshold at 929, host id
+    // at 27, slave id at 29, IP address at 943, pulse/burst mode at 949.
+    EXPECT_EQ(regs.real(0), 2.5f);
+    EXPECT_EQ(regs.real((929 - 1) / 2), 42.0f);
+    EXPECT_EQ(regs.integer((27 - 1) / 2), 9);
+    EXPECT_EQ(regs.integer((29 - 1) / 2), 4);
+    EXPECT_EQ(regs.word((943 - 1) / 2), 0x0A000102u);
+    EXPECT_EQ(regs.word((949 - 1) / 2), 0u);
     EXPECT_EQ(std::bit_cast<float>(regs.firmwareWord()), 5.5f);
 
     struct Bad {
@@ -320,10 +322,10 @@ TEST(Sim2930Device, StateFileLoadsTheHoldingRegisters)
                          Bad{"a 3640 file", 1, 2056, false}, Bad{"cut short", 2, 2000, false}}) {
         SCOPED_TRACE(b.why);
         Registers other(b.plus);
-        const uint32_t before = other.word(kSystem);
+        const uint32_t before = other.word(0);
         EXPECT_FALSE(other.loadStateFile(writeFile(b.code, b.bytes), &error));
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(other.word(kSystem), before);
+        EXPECT_EQ(other.word(0), before);
     }
     EXPECT_FALSE(regs.loadStateFile(testenv::freshDir() + QStringLiteral("/missing.acd"), &error));
 }
@@ -385,8 +387,9 @@ TEST(Sim2930Device, TcpFramingEchoesTheTransactionAndChecksTheHeader)
         SCOPED_TRACE(c.bytes);
         const S s = dev.scan(hex(c.bytes));
         EXPECT_EQ(s.status, c.status);
-        if (c.status == S::Complete)
+        if (c.status == S::Complete) {
             EXPECT_EQ(s.length, c.length);
+        }
     }
 }
 
@@ -397,7 +400,7 @@ TEST(Sim2930Device, SerialFramingIgnoresBadCrcAndActsSilentlyOnBroadcasts)
     EXPECT_TRUE(dev.serve(modbus::RtuFrame(2, readPdu(3, 1999, 2))).isEmpty()) << "another meter";
     // A broadcast write is carried out and never answered.
     EXPECT_TRUE(dev.serve(modbus::RtuFrame(0, writePdu(16, 1, words({floatWord(4.0f)})))).isEmpty());
-    EXPECT_EQ(dev.registers().real(kSystem), 4.0f);
+    EXPECT_EQ(dev.registers().real(0), 4.0f);
 
     using S = sim::FrameScan;
     struct ScanCase {
@@ -413,8 +416,9 @@ TEST(Sim2930Device, SerialFramingIgnoresBadCrcAndActsSilentlyOnBroadcasts)
         SCOPED_TRACE(c.bytes.toHex().toStdString());
         const S s = dev.scan(c.bytes);
         EXPECT_EQ(s.status, c.status);
-        if (c.status == S::Complete)
+        if (c.status == S::Complete) {
             EXPECT_EQ(s.length, c.length);
+        }
     }
 }
 
@@ -445,13 +449,22 @@ TEST(Sim2930Device, PrivilegedCommandsDriveTheDspOfThePlusOnly)
     EXPECT_EQ(m.dev.registers().reg16(998), 0x0101);
 }
 
+// Input values as the meter's documentation numbers them: the simulator and
+// the program's map are each checked against these, not against each other.
+namespace live {
+constexpr int SectionFlow = 0, SectionVolume = 5, SectionStatus = 20, TotalFlow = 25, PathVelocity = 27,
+              PathVSound = 37, PathTravelFwd = 97, PathTravelRev = 107, PathDeltaTime = 117, PathStatus = 127,
+              LevelValue = 137;
+}
+
 TEST(Sim2930Device, LiveValuesFollowTheConfigurationAndEvolve)
 {
     Meter m(false);
     // Sections 1 (paths 1-4, area 2) and 3 (paths 5-6); sections 2, 4, 5 off.
     auto setSection = [&](int s, uint32_t paths, float area) {
-        m.call(writePdu(16, reg(kSections + kSectionValues * s + section::PathEnable), words({paths})));
-        m.call(writePdu(16, reg(kSections + kSectionValues * s + section::PipeArea), words({floatWord(area)})));
+        // Section s starts at register 31 + 72 s; PathEnable is its 30th value.
+        m.call(writePdu(16, 31 + 72 * s + 2 * 29, words({paths})));
+        m.call(writePdu(16, 31 + 72 * s, words({floatWord(area)})));
     };
     setSection(0, 0x0F, 2.0f);
     setSection(2, 0x30, 3.0f);
@@ -470,7 +483,7 @@ TEST(Sim2930Device, LiveValuesFollowTheConfigurationAndEvolve)
     for (int s = 0; s < 5; ++s) {
         SCOPED_TRACE(s);
         const bool on = s == 0 || s == 2;
-        EXPECT_EQ(a[size_t(live::SectionStatus + s)] & kSectionValid, on ? 1u : 0u);
+        EXPECT_EQ(a[size_t(live::SectionStatus + s)] & 1u, on ? 1u : 0u);
         EXPECT_EQ(f(a[size_t(live::SectionFlow + s)]) > 0, on);
     }
     // Flow is the mean path velocity times the area.
@@ -482,7 +495,7 @@ TEST(Sim2930Device, LiveValuesFollowTheConfigurationAndEvolve)
     for (int p = 0; p < 10; ++p) {
         SCOPED_TRACE(p);
         const bool used = p < 6;
-        EXPECT_EQ(a[size_t(live::PathStatus + p)], used ? kPathActive : 0u);
+        EXPECT_EQ(a[size_t(live::PathStatus + p)], used ? 1u : 0u);
         if (used) {
             EXPECT_GT(f(a[size_t(live::PathTravelRev + p)]), f(a[size_t(live::PathTravelFwd + p)]));
             // Single precision of ~2 ms travel times: within half a nanosecond.
@@ -535,16 +548,18 @@ TEST(Sim2930Device, FaultHooksDamageExactlyWhatTheyName)
         const int at = link == LinkKind::Tcp ? 6 : 0;
         EXPECT_NE(other[at], good[at]);
         EXPECT_NE(uint8_t(other[at]), 0);
-        if (link == LinkKind::Serial)
+        if (link == LinkKind::Serial) {
             EXPECT_TRUE(crcOk(other));
+        }
 
         const QByteArray exc = dev.exceptionReply(request);
         const int fnAt = link == LinkKind::Tcp ? 7 : 1;
         ASSERT_GT(exc.size(), fnAt + 1);
         EXPECT_EQ(uint8_t(exc[fnAt]), 0x83);
         EXPECT_EQ(uint8_t(exc[fnAt + 1]), modbus::ServerDeviceFailure);
-        if (link == LinkKind::Serial)
+        if (link == LinkKind::Serial) {
             EXPECT_TRUE(crcOk(exc));
+        }
     }
 }
 

@@ -2,13 +2,13 @@
 // socat pty pair), every fault kind on the wire, pacing, the DSP notes on
 // stderr and its exit codes.
 #include "common/pty_pair.h"
+#include "common/program_run.h"
 #include "common/sim_process.h"
 #include "common/test_env.h"
 #include "meter/modbus_frame.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -223,12 +223,9 @@ TEST(SimTransport, ExitCodesAndMessagesForBadStarts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        QProcess p;
-        p.start(SimProcess::program(), c.args);
-        ASSERT_TRUE(p.waitForFinished(10000));
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), c.code);
-        EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << "no banner";
-        EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardError()).contains(c.says));
+        const ProgramRun r = runProgram(QStringLiteral("pelion-sim"), c.args, {}, 10000);
+        EXPECT_EQ(r.exitCode, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << "no banner";
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
     }
 }
