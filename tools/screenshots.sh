@@ -7,4 +7,6 @@ build=${1:-build/default}
 mkdir -p docs
 PELION_SHOT_DIR=$PWD/docs QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x960x24" "$build/bin/gui_test_screenshots"
+PELION_SHOT_DIR=$PWD/docs QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x960x24" "$build/bin/gui_test_dialog_screenshots"
 ls -l docs/*.png

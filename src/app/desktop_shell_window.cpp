@@ -4,6 +4,9 @@
 #include "link/connect_dialog.h"
 #include "live/path_vars_window.h"
 #include "live/scope_dialog.h"
+#include "dialogs/set_clock_dialog.h"
+#include "dialogs/sys_par_dialog.h"
+#include "dialogs/vol_set_dialog.h"
 
 DesktopShell::DesktopShell(const QString& startFolder)
     : m_previousHost(&host()), m_app(startFolder), m_frame(m_app), m_printer(&m_frame)
@@ -18,6 +21,9 @@ DesktopShell::DesktopShell(const QString& startFolder)
     m_app.setCommandDialog(cmd::DisplayRetrievedLog, [this](CMeter& meter) {
         CSeriesSelect::run(&meter, CSeriesSelect::RecordView, &m_frame);
     });
+    m_app.setCommandDialog(cmd::SystemParams, [this](CMeter& meter) { CSysPar::run(&meter, &m_frame); });
+    m_app.setCommandDialog(cmd::SetClock, [this](CMeter& meter) { CSetClock::run(&meter, &m_frame); });
+    m_app.setCommandDialog(cmd::SetVolume, [this](CMeter& meter) { CVolSet::run(&meter, &m_frame); });
     // While scope mode is entered, leaving the program or disconnecting first
     // offers the restore.
     const auto scope = [this](CMeter& meter, CScopeDlg::Mode mode) {

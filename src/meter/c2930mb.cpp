@@ -482,7 +482,26 @@ bool C2930MB::moveBlock(bool write, int firstRegister, void* buffer, int size)
     return write ? writeValues(count, firstRegister, buffer) : readHolding(count, firstRegister, buffer);
 }
 
-bool C2930MB::WriteIdBlock(const void* b, int size) { return moveBlock(true, map::HostIdRegister, const_cast<void*>(b), size); }
+bool C2930MB::WriteIdBlock(const void* b, int size)
+{
+    // The block starts with the host id: once written, the meter answers to it.
+    int32_t ids[2] = {0, 0};
+    if (b && size >= 4) {
+        std::memcpy(ids, b, size >= 8 ? 8 : 4);
+        if (!validAddress(ids[0])) {
+            showBadAddress(ids[0]);
+            return false;
+        }
+    }
+    if (!moveBlock(true, map::HostIdRegister, const_cast<void*>(b), size))
+        return false;
+    storeInfoWord(offsetof(MeterInfo, HostID), uint32_t(ids[0]));
+    if (size >= 8)
+        storeInfoWord(offsetof(MeterInfo, SlaveID), uint32_t(ids[1]));
+    m_meterAddress = ids[0];
+    return true;
+}
+
 bool C2930MB::ReadIdBlock(void* b, int size) { return moveBlock(false, map::HostIdRegister, b, size); }
 bool C2930MB::WriteEthernetBlock(const void* b, int size) { return moveBlock(true, map::IpAddressRegister, const_cast<void*>(b), size); }
 bool C2930MB::ReadEthernetBlock(void* b, int size) { return moveBlock(false, map::IpAddressRegister, b, size); }

@@ -53,65 +53,66 @@ constexpr Field kRelay[] = {
 template <class R>
 using Words = std::array<uint32_t, sizeof(R) / 4>;
 
-QString valueText(uint32_t w, T type)
+template <size_t N>
+void addFields(QList<ComparedField>& out, Family family, RecordKind kind, const char* prefix, const Field (&fields)[N])
 {
-    return type == T::F ? QString::asprintf("%f", double(std::bit_cast<float>(w)))
-                        : QString::number(static_cast<int32_t>(w));
-}
-
-class Collector {
-public:
-    void compare(const QString& label, uint32_t a, uint32_t b, T type)
-    {
-        const bool differ = type == T::F ? std::bit_cast<float>(a) != std::bit_cast<float>(b) : a != b;
-        if (differ)
-            m_list.append({label, valueText(a, type), valueText(b, type)});
-    }
-
-    template <class R, size_t N>
-    void group(const ParameterSet& left, const ParameterSet& right, const char* prefix, const Field (&fields)[N])
-    {
-        for (int n = 0; n < left.count(kindOf<R>()); ++n) {
-            const auto a = std::bit_cast<Words<R>>(left.record<R>(n));
-            const auto b = std::bit_cast<Words<R>>(right.record<R>(n));
-            const QString p = QString::fromLatin1(prefix).arg(n + 1);
-            for (const Field& f : fields)
-                compare(p + QLatin1String(f.label), a.at(size_t(f.word)), b.at(size_t(f.word)), f.type);
-            if constexpr (std::is_same_v<R, SectionParams>) {
-                for (int l = 0; l < LayerCount; ++l) {
-                    const QString layer = QStringLiteral(" %1").arg(l + 1);
-                    compare(p + "LayerElevn" + layer, a[kLayerElevationWord + l], b[kLayerElevationWord + l], T::F);
-                    compare(p + "LayerWidth" + layer, a[kLayerWidthWord + l], b[kLayerWidthWord + l], T::F);
-                }
+    for (int n = 0; n < recordCount(family, kind); ++n) {
+        const QString p = QString::fromLatin1(prefix).arg(n + 1);
+        for (const Field& f : fields)
+            out.append({p + QLatin1String(f.label), kind, n, f.word, f.type == T::F});
+        if (kind == RecordKind::Section) {
+            for (int l = 0; l < LayerCount; ++l) {
+                const QString layer = QStringLiteral(" %1").arg(l + 1);
+                out.append({p + "LayerElevn" + layer, kind, n, kLayerElevationWord + l, true});
+                out.append({p + "LayerWidth" + layer, kind, n, kLayerWidthWord + l, true});
             }
         }
     }
+}
 
-    QList<ParamDifference> take() { return std::move(m_list); }
-
-private:
-    QList<ParamDifference> m_list;
-};
+uint32_t wordOf(const ParameterSet& set, const ComparedField& f)
+{
+    std::array<uint32_t, 36> words{};
+    set.get(f.kind, f.index, std::as_writable_bytes(std::span(words.data(), size_t(recordWords(f.kind)))));
+    return words.at(size_t(f.word));
+}
 
 } // namespace
 
+QString comparedValueText(uint32_t w, bool isFloat)
+{
+    return isFloat ? QString::asprintf("%f", double(std::bit_cast<float>(w))) : QString::number(static_cast<int32_t>(w));
+}
+
+QList<ComparedField> comparedFields(Family family)
+{
+    QList<ComparedField> out;
+    for (const Field& f : kSystem)
+        out.append({QLatin1String(f.label), RecordKind::System, 0, f.word, f.type == T::F});
+    addFields(out, family, RecordKind::Section, "Section %1.", kSection);
+    addFields(out, family, RecordKind::Path, "Path %1.", kPath);
+    addFields(out, family, RecordKind::Level, "LevelInput %1.", kLevel);
+    addFields(out, family, RecordKind::Output, "AnalogOutput %1.", kOutput);
+    addFields(out, family, RecordKind::Relay, "Relay %1.", kRelay);
+    return out;
+}
+
 QList<ParamDifference> compareParameters(const ParameterSet& left, const ParameterSet& right)
 {
-    Collector c;
-    const auto a = std::bit_cast<Words<SystemParams>>(left.system());
-    const auto b = std::bit_cast<Words<SystemParams>>(right.system());
-    for (const Field& f : kSystem) {
-        if (f.word == 2 && left.family() == Family::F3640) {
-            c.compare(QLatin1String(f.label), std::bit_cast<uint32_t>(left.storedRepRate()),
-                      std::bit_cast<uint32_t>(right.storedRepRate()), T::F);
-            continue;
+    QList<ParamDifference> diffs;
+    for (const ComparedField& f : comparedFields(left.family())) {
+        uint32_t a = wordOf(left, f);
+        uint32_t b = wordOf(right, f);
+        bool isFloat = f.isFloat;
+        if (f.kind == RecordKind::System && f.word == 2 && left.family() == Family::F3640) {
+            // the 3640 compares its stored float
+            a = std::bit_cast<uint32_t>(left.storedRepRate());
+            b = std::bit_cast<uint32_t>(right.storedRepRate());
+            isFloat = true;
         }
-        c.compare(QLatin1String(f.label), a.at(size_t(f.word)), b.at(size_t(f.word)), f.type);
+        const bool differ = isFloat ? std::bit_cast<float>(a) != std::bit_cast<float>(b) : a != b;
+        if (differ)
+            diffs.append({f.label, comparedValueText(a, isFloat), comparedValueText(b, isFloat)});
     }
-    c.group<SectionParams>(left, right, "Section %1.", kSection);
-    c.group<PathParams>(left, right, "Path %1.", kPath);
-    c.group<LevelParams>(left, right, "LevelInput %1.", kLevel);
-    c.group<OutputParams>(left, right, "AnalogOutput %1.", kOutput);
-    c.group<RelayParams>(left, right, "Relay %1.", kRelay);
-    return c.take();
+    return diffs;
 }

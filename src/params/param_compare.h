@@ -25,3 +25,17 @@ struct ParamDifference {
 inline const char* const NoDifferencesText = "No Differences found";
 
 QList<ParamDifference> compareParameters(const ParameterSet& left, const ParameterSet& right);
+
+// One field the comparison goes through: its label, the record (kind and
+// index) and the word of the record it reads.
+struct ComparedField {
+    QString label;
+    RecordKind kind;
+    int index;
+    int word;
+    bool isFloat;
+};
+// Every field compareParameters compares for a family, in its order.
+QList<ComparedField> comparedFields(Family family);
+// A word's text as the comparison shows it: "%f" for floats, "%d" otherwise.
+QString comparedValueText(uint32_t word, bool isFloat);
