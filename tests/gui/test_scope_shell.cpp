@@ -75,21 +75,23 @@ TEST(ScopeShell, BothCommandsOpenTheViewerAndClosingTheProgramOffersTheRestore)
     shell.show();
     EXPECT_TRUE(shell.app().hasCommandDialog(cmd::ScopeMode));
     EXPECT_TRUE(shell.app().hasCommandDialog(cmd::DisplaySavedWaveforms));
-    gui::ModalScript modals;
-    chooseModel(modals, 1);
-    shell.app().run(cmd::ChangeModel);
-    ASSERT_NE(shell.app().meter(), nullptr);
+    {
+        gui::ModalScript modals;
+        chooseModel(modals, 1);
+        shell.app().run(cmd::ChangeModel);
+        ASSERT_NE(shell.app().meter(), nullptr);
 
-    // Not connected: the saved-waveform viewer.
-    bool fileMode = false;
-    modals.then([&](QDialog* d) {
-        auto* scope = qobject_cast<CScopeDlg*>(d);
-        ASSERT_NE(scope, nullptr);
-        fileMode = scope->fileMode();
-        whenStarted(scope, [](CScopeDlg* s) { gui::child<QPushButton>(s, "closeButton")->click(); });
-    });
-    EXPECT_TRUE(shell.app().run(cmd::DisplaySavedWaveforms));
-    EXPECT_TRUE(fileMode);
+        // Not connected: the saved-waveform viewer.
+        bool fileMode = false;
+        modals.then([&](QDialog* d) {
+            auto* scope = qobject_cast<CScopeDlg*>(d);
+            ASSERT_NE(scope, nullptr);
+            fileMode = scope->fileMode();
+            whenStarted(scope, [](CScopeDlg* s) { gui::child<QPushButton>(s, "closeButton")->click(); });
+        });
+        EXPECT_TRUE(shell.app().run(cmd::DisplaySavedWaveforms));
+        EXPECT_TRUE(fileMode);
+    }
 
     {
         ScriptedHost connecting;   // answers the connection dialog, then hands back to the shell's host
@@ -98,31 +100,35 @@ TEST(ScopeShell, BothCommandsOpenTheViewerAndClosingTheProgramOffersTheRestore)
     }
     ASSERT_TRUE(shell.app().connected());
 
-    // Scope mode: the warning, the viewer, a sweep; then the program is closed.
+    // Scope mode: the warning, the viewer, a sweep; then the program is
+    // closed. Each dialog is answered once it is up; the viewer coming back
+    // to the front under the offer is none of them.
     QString warning, offer;
     bool closedAtOnce = true;
-    modals.then([&](QDialog* d) {
+    gui::onNextModal([&](QDialog* d) {
         auto* box = qobject_cast<QMessageBox*>(d);
         ASSERT_NE(box, nullptr);
         warning = box->text();
         box->button(QMessageBox::Yes)->click();
-    });
-    modals.then([&](QDialog* d) {
-        auto* scope = qobject_cast<CScopeDlg*>(d);
-        ASSERT_NE(scope, nullptr);
-        EXPECT_FALSE(scope->fileMode());
-        whenStarted(scope, [&](CScopeDlg* s) {
-            ASSERT_TRUE(s->session().entered());
-            s->singleSweep();
-            EXPECT_FALSE(compareParameters(original, peer.device.params()).isEmpty());
-            closedAtOnce = shell.frame().close();
+        gui::onNextModal([&](QDialog* d) {
+            auto* scope = qobject_cast<CScopeDlg*>(d);
+            ASSERT_NE(scope, nullptr);
+            EXPECT_FALSE(scope->fileMode());
+            whenStarted(scope, [&](CScopeDlg* s) {
+                ASSERT_TRUE(s->session().entered());
+                s->singleSweep();
+                EXPECT_FALSE(compareParameters(original, peer.device.params()).isEmpty());
+                gui::onNextModal(
+                    [&](QDialog* d) {   // the guard's offer
+                        auto* box = qobject_cast<QMessageBox*>(d);
+                        ASSERT_NE(box, nullptr);
+                        offer = box->text();
+                        box->button(QMessageBox::Yes)->click();
+                    },
+                    s);
+                closedAtOnce = shell.frame().close();
+            });
         });
-    });
-    modals.then([&](QDialog* d) {   // the guard's offer
-        auto* box = qobject_cast<QMessageBox*>(d);
-        ASSERT_NE(box, nullptr);
-        offer = box->text();
-        box->button(QMessageBox::Yes)->click();
     });
     shell.app().run(cmd::ScopeMode);
     EXPECT_TRUE(warning.startsWith(QStringLiteral("The flowmeter parameters will be changed when scope mode is\nentered.")));
