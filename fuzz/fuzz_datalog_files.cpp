@@ -1,6 +1,9 @@
 // A data set on disk with files of arbitrary content: the series files of the
 // CSV and legacy layouts or a binary log, opened and read record by record
-// for both families, as the record view and the graphs read them.
+// for both families, as the record view and the graphs read them. One of the
+// files may be a pipe or a link to a device or out of the folder (a reader
+// that blocks on it times out). What must hold: the record count is the one
+// CountDataSet gives, and no record beyond it is read.
 #include "fuzz_support.h"
 
 #include "datalog/bin_record.h"
@@ -13,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,18 +74,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const QString& path : seriesFiles(folder, kind))
             fuzz::writeFile(path, take(in, 2048));
     }
+    // A series file that is a pipe, or a link to a device or out of the folder.
+    if (setup & 0x18) {
+        const QStringList files = kind == DataSetKind::Binary
+                                      ? QStringList{folder + QStringLiteral("/") + QString::fromLatin1(kPrefix) + QStringLiteral(".bin")}
+                                      : seriesFiles(folder, kind);
+        const QString victim = files[(setup >> 5) % files.size()];
+        QFile::remove(victim);
+        const QByteArray name = QFile::encodeName(victim);
+        if ((setup & 0x18) == 0x08)
+            ::mkfifo(name.constData(), 0600);
+        else
+            (void)::symlink((setup & 0x18) == 0x10 ? "/dev/zero" : "/etc/hostname", name.constData());
+    }
 
     Meter meter;
     meter.kind = int32_t(kind);
     CDataSetSession session(family, meter.state());
     const int records = session.open(folder);
+    // One count for every reader.
+    if (CountDataSet(folder, kind, family).records != records)
+        std::abort();
     const int sections = countsOf(family).sections;
     // Each line read costs a large buffer; a few records at the edges and
     // around the index stride reach every path.
     const int wanted[] = {0, 1, 2, 31, 32, 33, records - 1, records, records + 1, INT32_MAX};
     int k = 0;
-    for (int n : wanted)
-        (void)session.readRecord(n, k++ % (sections + 1));
+    for (int n : wanted) {
+        const int section = k++ % (sections + 1);
+        const int got = session.readRecord(n, section);
+        if (got != 0 && (n < 1 || n > records))
+            std::abort();   // a record beyond the count
+    }
 
     if (kind == DataSetKind::Binary && family == Family::F2930) {
         const QString bin = folder + QStringLiteral("/") + QString::fromLatin1(kPrefix) + QStringLiteral(".bin");

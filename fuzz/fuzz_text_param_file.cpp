@@ -1,6 +1,8 @@
 // The INI reader and the text parameter file: any content read for each
 // model, then everything that consumes a set read from a file (the file
 // writer, the printout, the comparison) must cope with the values it got.
+// What must hold: the writer's text is a parameter file, and every float is
+// written with the digits to read back bit for bit.
 #include "fuzz_support.h"
 
 #include "params/ini_reader.h"
@@ -8,7 +10,12 @@
 #include "params/param_printout.h"
 #include "params/text_param_file.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -35,8 +42,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     ParameterSet set = ParameterSet::forModel(model);
+    const bool accepted = isParameterText(set, model, ini);
     readTextContent(set, model, ini);
     const QByteArray written = textFileContent(set, model);
+    // Whatever was read, the file written from it is a parameter file.
+    IniReader writtenIni;
+    writtenIni.loadText(written);
+    if (!isParameterText(set, model, writtenIni))
+        std::abort();
+    (void)accepted;
+    (void)NonFiniteValueKeys(set);
+
+    // Every float the reader produced, and every float the input's bytes
+    // spell, is written with the digits to read back bit for bit.
+    auto roundTrips = [](float f) {
+        if (!std::isfinite(f))
+            return;
+        const QString text = FloatValueText(f);
+        const float back = IniReader::floatOf(text.toLatin1());
+        if (std::bit_cast<uint32_t>(back) != std::bit_cast<uint32_t>(f)) {
+            std::fprintf(stderr, "%08x written as \"%s\" reads back as %08x\n", std::bit_cast<uint32_t>(f),
+                         text.toLatin1().constData(), std::bit_cast<uint32_t>(back));
+            std::abort();
+        }
+    };
+    for (size_t i = 0; i + 4 <= std::min<size_t>(size, 64); i += 4) {
+        float f;
+        std::memcpy(&f, data + i, 4);
+        roundTrips(f);
+    }
+    roundTrips(set.system().FlowScaling);
+    roundTrips(set.record<PathParams>(0).SigDelay);
     const QList<PrintBlock> blocks = printoutBlocks(set, model);
     PrintGeometry a4;   // 1200 dpi A4, as the PDF printer gives it
     a4.pageWidth = 9921;

@@ -1,10 +1,12 @@
 #include "app/app_controller.h"
 #include "base/file_utils.h"
 #include "base/inistore.h"
+#include "app/meter_snapshot.h"
 #include "link/comm_center.h"
 #include "meter/meter.h"
 #include "meter/meter_models.h"
 #include "params/param_file.h"
+#include "params/text_param_file.h"
 #include "platform/host.h"
 
 #include <QDir>
@@ -414,13 +416,26 @@ void CPelion32App::transmit()
     if (host().askYesNo(QStringLiteral("Sending parameters will erase the current parameters.\n\nDo you wish to continue"))) {
         if (!m_meter->parametersValid())
             load();
-        if (m_meter && m_meter->parametersValid()) {
+        if (m_meter && m_meter->parametersValid() && sendNonNumbersConfirmed()) {
             if (!m_meter->SendAll())
                 host().message(QStringLiteral("Parameter upload failed"));
             m_meter->ResumeMeter();
         }
     }
     SetStatusText(QStringLiteral("Ready...."));
+}
+
+bool CPelion32App::sendNonNumbersConfirmed()
+{
+    // A NaN or an infinity would become the meter's parameter as it is.
+    const QStringList keys = NonFiniteValueKeys(MeterParameters(*m_meter));
+    if (keys.isEmpty())
+        return true;
+    constexpr qsizetype kShown = 12;   // the box stays on the screen
+    QString list = keys.mid(0, kShown).join(QLatin1Char('\n'));
+    if (keys.size() > kShown)
+        list += QStringLiteral("\n... and %1 more").arg(keys.size() - kShown);
+    return host().askYesNo(QStringLiteral("These parameters hold no number:\n%1\n\nDo you wish to send them anyway?").arg(list));
 }
 
 void CPelion32App::getVersion()

@@ -112,6 +112,8 @@ private:
     void scopeMode();
     void setVolume();
     void openDialog(int commandId);
+    // False when the set holds values that are no number and the operator does not want them sent.
+    bool sendNonNumbersConfirmed();
     // Reads a .acd or .cfg file into the meter; a .acd can leave its text copy
     // in the start folder as the current file.
     bool readParameterFile(const QString& path, bool writeTextCopy);

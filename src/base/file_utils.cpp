@@ -259,16 +259,15 @@ QString ReadSettingString(const QString& group, const QString& key, const QStrin
     return buffer;
 }
 
-bool AppendRecord(const QString& path, const QString& text)
+bool AppendRecord(const QString& path, const QString& text) { return AppendRecordLines({{path, text.toUtf8()}}); }
+
+bool AppendRecordLines(const std::vector<AppendItem>& lines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    const bool written = file.seek(file.size()) && file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (!written) {
-        host().message(QStringLiteral("File System Error: Unable to write data record to file"));
+    AppendFailure failure;
+    if (!AppendAllOrNone(lines, &failure)) {
+        if (!failure.opening)
+            host().message(QStringLiteral("File System Error: Unable to write data record to file\n%1")
+                               .arg(lines[size_t(failure.item)].path));
         return false;
     }
     PumpMessages();

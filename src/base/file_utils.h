@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/save_file.h"
 #include "platform/pump.h"
 
 // The working folder when the program started (or as set for tests).
@@ -92,5 +93,9 @@ QString ReadSettingString(const QString& group, const QString& key, const QStrin
 // Appends `text` (UTF-8, as given: no line-end translation) to the file,
 // creating it if needed, then dispatches pending events. False when the file
 // cannot be opened; a write failure shows
-// "File System Error: Unable to write data record to file" and gives false.
+// "File System Error: Unable to write data record to file\n<path>" and gives
+// false. A failed append leaves the file as it was.
 bool AppendRecord(const QString& path, const QString& text);
+// One record made of lines for several files, appended to all of them or to
+// none (AppendAllOrNone), then pending events are dispatched; failures as above.
+bool AppendRecordLines(const std::vector<AppendItem>& lines);

@@ -1,10 +1,13 @@
 #include "base/inistore.h"
+#include "base/regular_file.h"
+#include "base/save_file.h"
+#include "platform/host.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 #include <QStringDecoder>
+#include <cerrno>
 #include <charconv>
 #include <optional>
 
@@ -14,11 +17,9 @@ namespace {
 // cannot be read. A missing file is empty.
 std::optional<QList<QByteArray>> readLines(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return QList<QByteArray>{};
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    QFile file;
+    if (!OpenRegularFile(file, path))
+        return errno == ENOENT ? std::optional(QList<QByteArray>{}) : std::nullopt;
     QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
@@ -196,14 +197,12 @@ bool store(const QString& group, const QString& key, const QByteArray& value, co
     for (const QByteArray& line : lines)
         text += line + "\r\n";
 
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(text) != text.size()) {
-        out.cancelWriting();
+    int error = 0;
+    if (!SaveFileContent(file, text, &error)) {
+        host().message(QStringLiteral("Error code %1 writing file\n%2").arg(error).arg(file));
         return false;
     }
-    return out.commit();
+    return true;
 }
 
 template <typename T>

@@ -34,7 +34,9 @@
 // file is never left half-written. A Set fails (false, file untouched) when
 // the existing file cannot be read, the folder cannot be written, or a name
 // cannot be stored (empty key; "=", "[" or ";" leading a key; "]" in a group;
-// line breaks in either).
+// line breaks in either). A file that could not be written is named to the
+// operator ("Error code <errno> writing file\n<path>"). Only regular files
+// are read: a pipe or device of that name reads as unreadable.
 #include <QString>
 
 // Copies the value (or the default) into `buffer`, cut as a zero-terminated

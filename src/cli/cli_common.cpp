@@ -2,6 +2,7 @@
 #include "cli/verb_registry.h"
 
 #include <QByteArray>
+#include <cerrno>
 #include <cstdio>
 
 ConsoleHost& consoleHost()
@@ -46,17 +47,32 @@ void applyCommonOptions(const CommonOptions& options)
 }
 
 namespace {
-void put(FILE* stream, const QString& text)
+int g_outError = 0;
+
+bool put(FILE* stream, const QString& text)
 {
     QByteArray bytes = text.toLocal8Bit();
     if (!bytes.endsWith('\n'))
         bytes.append('\n');
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    errno = 0;
+    const bool ok = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size())
+                    && std::fflush(stream) == 0;
+    return ok;
 }
 }
 
-void printOut(const QString& text) { put(stdout, text); }
+void printOut(const QString& text)
+{
+    if (!put(stdout, text) && g_outError == 0)
+        g_outError = errno != 0 ? errno : EIO;
+}
+
+int outputError()
+{
+    if (g_outError == 0 && std::fflush(stdout) != 0)
+        g_outError = errno != 0 ? errno : EIO;
+    return g_outError;
+}
 
 void printErr(const QString& text) { put(stderr, text); }
 

@@ -23,6 +23,9 @@ void applyCommonOptions(const CommonOptions& options);
 // Output: stdout for results, stderr for everything else.
 void printOut(const QString& text);
 void printErr(const QString& text);
+// errno of the first result that could not be written to stdout (0: none);
+// a verb whose results did not get out has failed.
+int outputError();
 // "pelion: <message>" and the verb's usage on stderr; gives ExitUsage.
 int usageError(const QString& verb, const QString& message);
 // The failure's message on stderr; gives ExitFailed.

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 QString version()
@@ -39,6 +40,17 @@ QString helpText()
     text += QStringLiteral("\nExit status: 0 success, 1 the operation failed, 2 usage error.");
     return text;
 }
+
+// Results that never reached stdout (a full disk, a closed pipe) make a
+// success a failure.
+int finished(int code)
+{
+    const int error = outputError();
+    if (error == 0 || code != ExitOk)
+        return code;
+    printErr(QStringLiteral("pelion: the output could not be written (%1)").arg(QString::fromLocal8Bit(std::strerror(error))));
+    return ExitFailed;
+}
 }
 
 int runCommandLine(const QStringList& arguments)
@@ -62,14 +74,14 @@ int runCommandLine(const QStringList& arguments)
             if (!v)
                 return usageError(QString(), QStringLiteral("unknown command '%1'").arg(args.constFirst()));
             printOut(QStringLiteral("usage: pelion %1\n%2").arg(v->usage, v->summary));
-            return ExitOk;
+            return finished(ExitOk);
         }
         printOut(helpText());
-        return ExitOk;
+        return finished(ExitOk);
     }
     if (first == QLatin1String("--version")) {
         printOut(QStringLiteral("pelion %1").arg(version()));
-        return ExitOk;
+        return finished(ExitOk);
     }
     const Verb* verb = findVerb(first);
     if (!verb) {
@@ -79,8 +91,8 @@ int runCommandLine(const QStringList& arguments)
     }
     if (!args.isEmpty() && (args.constFirst() == QLatin1String("--help") || args.constFirst() == QLatin1String("-h"))) {
         printOut(QStringLiteral("usage: pelion %1\n%2").arg(verb->usage, verb->summary));
-        return ExitOk;
+        return finished(ExitOk);
     }
     const int code = verb->run(args);
-    return code < 0 || code > 255 ? int(ExitFailed) : code;
+    return finished(code < 0 || code > 255 ? int(ExitFailed) : code);
 }

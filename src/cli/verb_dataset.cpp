@@ -7,6 +7,7 @@
 #include "cli/link_options.h"
 #include "cli/verb_registry.h"
 #include "datalog/data_set.h"
+#include "datalog/data_set_session.h"
 #include "link/comm_center.h"
 #include "meter/live_data_text.h"
 #include "meter/meter.h"
@@ -14,6 +15,8 @@
 #include "params/param_file.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <climits>
 
 namespace {
 
@@ -75,6 +78,9 @@ int openDataSet(QStringList& args, int positional, Opened& opened, QStringList& 
     return ExitOk;
 }
 
+// The meter interface numbers records with 32-bit integers.
+constexpr long long kLastReadable = INT32_MAX;
+
 int runInfo(QStringList args)
 {
     Opened o;
@@ -82,21 +88,24 @@ int runInfo(QStringList args)
     if (const int rc = openDataSet(args, 1, o, rest); rc != ExitOk)
         return rc;
     CMeter& m = *o.meter;
+    // The count the record reader goes by, uncut by the 32-bit record numbers.
+    const DataSetCount count = CountDataSet(m.dataSetFolder(), o.kind, m.modelCode() == 1 ? Family::F3640 : Family::F2930);
     QString span;
-    QString first;
-    if (o.records > 0 && FirstSeriesFile(m.dataSetFolder(), o.kind, first)) {
+    if (count.records > 0) {
         if (o.kind == DataSetKind::Binary) {
-            span = m.GetBinTimeSpan(first);
+            span = m.GetBinTimeSpan(count.file);
         } else {
             QString from, to;
-            if (FirstAndLastTimeStamp(first, from, to))
+            if (FirstAndLastTimeStamp(count.file, from, to, nullptr, m.dataSetFolder()))
                 span = from + QStringLiteral(" to ") + to;
         }
     }
     printOut(QStringLiteral("kind: %1\nprefix: %2\nrecords: %3\nspan: %4")
                  .arg(DataSetKindName(o.kind), m.filePrefix())
-                 .arg(o.records)
+                 .arg(count.records)
                  .arg(span));
+    if (count.records > kLastReadable)
+        printErr(QStringLiteral("pelion: records beyond %1 cannot be read: record numbers go up to %1").arg(kLastReadable));
     return ExitOk;
 }
 
@@ -112,7 +121,10 @@ int runRecord(QStringList args)
     if (const int rc = openDataSet(args, 2, o, rest); rc != ExitOk)
         return rc;
     CMeter& m = *o.meter;
-    const auto n = parseInteger(rest[0], 1, INT32_MAX);
+    static const QRegularExpression digits(QStringLiteral("^\\s*\\+?0*[1-9][0-9]*\\s*$"));
+    const auto n = parseInteger(rest[0], 1, kLastReadable);
+    if (!n && digits.match(rest[0]).hasMatch())   // a whole number, only too large
+        return usageError(kVerb, QStringLiteral("the record number must be 1 to %1").arg(kLastReadable));
     if (!n)
         return usageError(kVerb, QStringLiteral("the record number must be a whole number of at least 1"));
     long long section = 1;
@@ -123,6 +135,11 @@ int runRecord(QStringList args)
         section = *s;
     }
     const int result = m.ReadDataSetRecord(int(*n), int(section - 1));
+    if (result == 0) {
+        // Nothing on stdout: a script reading it gets no record that is not there.
+        printErr(QStringLiteral("pelion: record %1 of %2 not found (%3 records)").arg(*n).arg(args[0]).arg(o.records));
+        return ExitFailed;
+    }
     if (json) {
         const QString fields = LiveDataJson(m);
         printOut(QStringLiteral("{\"n\":%1,\"time\":%2,").arg(result).arg(jsonString(m.recordTimeText()))
@@ -130,9 +147,7 @@ int runRecord(QStringList args)
     } else {
         printOut(QStringLiteral("n: %1\ntime: %2\n%3").arg(result).arg(m.recordTimeText(), LiveDataText(m)));
     }
-    if (result == 0)
-        printErr(QStringLiteral("pelion: record %1 of %2 not found (%3 records)").arg(*n).arg(args[0]).arg(o.records));
-    return result == 0 ? ExitFailed : ExitOk;
+    return ExitOk;
 }
 
 int runDataSet(const QStringList& arguments)

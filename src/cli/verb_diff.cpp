@@ -47,7 +47,7 @@ int runDiff(const QStringList& arguments)
     if (a->set.family() != b->set.family())
         return operationFailed(QStringLiteral("Parameter file is not for this model type"));
 
-    const QList<ParamDifference> diffs = compareParameters(a->set, b->set);
+    const QList<ParamDifference> diffs = compareParameters(a->set, b->set, FloatRule::SameBitsEqual);
     if (diffs.isEmpty()) {
         printOut(QString::fromLatin1(NoDifferencesText));
         return ExitOk;

@@ -8,12 +8,13 @@
 #include "cli/cli_common.h"
 #include "cli/link_options.h"
 #include "cli/verb_registry.h"
+#include "base/save_file.h"
 #include "live/live_acquisition.h"
 #include "live/scope_pane.h"
 #include "live/scope_session.h"
 #include "meter/meter.h"
 
-#include <QSaveFile>
+#include <QBuffer>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
@@ -106,9 +107,12 @@ bool writePicture(const QString& path, const ScopeTrace& trace)
     setUpPanes(forward, reverse);
     ScopeDrawing().drawFile(forward, reverse, trace);
     const QImage picture = ScopePanesPicture(forward, reverse);
-    QSaveFile file(path);
-    if (picture.isNull() || !file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
-        printErr(QStringLiteral("pelion: the picture could not be written to %1").arg(path));
+    QByteArray png;
+    QBuffer buffer(&png);
+    int cause = 0;
+    if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG") ||
+        !SaveFileContent(path, png, &cause)) {
+        printErr(QStringLiteral("pelion: the picture could not be written to %1 (cause %2)").arg(path).arg(cause));
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "datalog/bin_record.h"
 
+#include "base/regular_file.h"
 #include "datalog/time_stamp.h"
 #include "platform/host.h"
 
@@ -53,12 +54,11 @@ float BinSeriesValue(const LiveData& live, int series)
     return groups[g][(i - 24) % LiveData::kPaths];
 }
 
-bool ReadFileBytes(const QString& path, void* buffer, int count, int64_t offset)
+bool ReadFileBytes(const QString& path, void* buffer, int count, int64_t offset, const QString& insideFolder)
 {
     if (!buffer || count < 0 || offset < 0)
         return false;
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path, insideFolder);
     if (fd < 0) {
         host().message(QStringLiteral("Error code %1 encountered opening file\n%2").arg(errno).arg(path));
         return false;

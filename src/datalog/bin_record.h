@@ -35,5 +35,6 @@ float BinSeriesValue(const LiveData& live, int series);
 // Reads `count` bytes at `offset` of a file. A file that cannot be opened
 // shows "Error code %d encountered opening file\n%s", a read error "Error code
 // %d encountered reading file\n%s". False also for a short read (no message)
-// and for a negative count or offset.
-bool ReadFileBytes(const QString& path, void* buffer, int count, int64_t offset);
+// and for a negative count or offset. Only a regular file is read, with
+// `insideFolder` given only one inside that folder.
+bool ReadFileBytes(const QString& path, void* buffer, int count, int64_t offset, const QString& insideFolder = {});

@@ -1,6 +1,7 @@
 #include "datalog/data_set.h"
 
 #include "base/file_utils.h"
+#include "base/regular_file.h"
 #include "datalog/field_parser.h"
 
 #include <QFile>
@@ -85,24 +86,66 @@ QString LeadingDigits(const QString& name)
 
 QString LiveDataSetPrefix(const QDate& day) { return day.toString(QStringLiteral("MMddyyyy")); }
 
+namespace {
+// Q and T take a section (1..5), P a path (1..10); the others no number.
+bool isSeriesCode(QStringView code)
+{
+    static const char* const plain[] = {"V", "S", "L", "E", "ES", "EP", "EL", "PS", "LS"};
+    for (const char* c : plain)
+        if (code == QLatin1String(c))
+            return true;
+    if (code.size() < 2 || (code[0] != QLatin1Char('Q') && code[0] != QLatin1Char('T') && code[0] != QLatin1Char('P')))
+        return false;
+    bool ok = false;
+    const int n = code.mid(1).toInt(&ok);
+    const QString digits = QString::number(n);
+    return ok && code.mid(1) == digits && n >= 1 && n <= (code[0] == QLatin1Char('P') ? 10 : 5);
+}
+
+// The name is one the readers of that kind open for its own prefix.
+bool isSeriesFileName(const QString& name, DataSetKind kind)
+{
+    const QString prefix = LeadingDigits(name);
+    const QStringView rest = QStringView(name).mid(prefix.size());
+    if (kind == DataSetKind::Csv)
+        return rest.startsWith(QLatin1Char(' ')) && rest.endsWith(QLatin1String(".csv"))
+               && isSeriesCode(rest.mid(1, rest.size() - 5));
+    // Legacy files in the folder itself: E, L and P0..P9.
+    return rest == QLatin1String("E") || rest == QLatin1String("L")
+           || (rest.size() == 2 && rest[0] == QLatin1Char('P') && rest[1].isDigit());
+}
+}
+
 bool FirstSeriesFile(const QString& folder, DataSetKind kind, QString& path)
 {
     const char* pattern = kind == DataSetKind::Binary ? "/*.bin" : kind == DataSetKind::Csv ? "/*.csv" : "/*.*";
-    QString name;
-    if (!FirstFileMatching(folder + QLatin1String(pattern), name) || name.isEmpty())
-        return false;
-    path = folder + QLatin1Char('/') + name;
-    return true;
+    for (const QString& name : ListFolder(folder + QLatin1String(pattern))) {
+        const QString candidate = folder + QLatin1Char('/') + name;
+        if (!IsRegularFile(candidate, folder))
+            continue;
+        if (kind != DataSetKind::Binary && !isSeriesFileName(name, kind))
+            continue;
+        path = candidate;
+        return true;
+    }
+    return false;
 }
 
-bool FirstAndLastTimeStamp(const QString& path, QString& first, QString& last, bool* readError)
+QString DataSetPrefixOf(const QString& countingFile, DataSetKind kind)
+{
+    const QString name = countingFile.mid(countingFile.lastIndexOf(QLatin1Char('/')) + 1);
+    return kind == DataSetKind::Binary ? name : LeadingDigits(name);
+}
+
+bool FirstAndLastTimeStamp(const QString& path, QString& first, QString& last, bool* readError,
+                           const QString& insideFolder)
 {
     first.clear();
     last.clear();
     bool failed = false;
     const bool ok = [&] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!OpenRegularFile(file, path, insideFolder))
             return false;
         const QByteArray head = file.readLine(4096);
         if (file.error() != QFileDevice::NoError) {

@@ -61,15 +61,24 @@ QString LeadingDigits(const QString& name);
 // Prefix of a live run starting on `day`: "%m%d%Y", e.g. "03152024".
 QString LiveDataSetPrefix(const QDate& day);
 
-// The file a data set of that kind is counted by: the first "*.csv" file of
-// the folder (CSV), its first file of any name (legacy) or its first "*.bin"
-// file (binary). False when there is none.
+// The file a data set of that kind is counted by, in listing order: the
+// first "*.csv" file of the folder (CSV), its first file of any name (legacy)
+// or its first "*.bin" file (binary) that is a regular file inside the
+// folder and, for the text kinds, one the record reader opens for the prefix
+// its name gives ("<prefix> Q1.csv", "<prefix>E", ...): a stray "notes.csv",
+// "..x.csv" or a pipe does not decide how many records the data set has.
+// False when there is none.
 bool FirstSeriesFile(const QString& folder, DataSetKind kind, QString& path);
+// The data-set prefix the counting file gives: its leading digits, or for a
+// binary log its whole name.
+QString DataSetPrefixOf(const QString& countingFile, DataSetKind kind);
 
 // The time-stamp fields (text before the first comma) of the first and of the
 // last line of a series file. False when the file cannot be read or its first
 // line has no time stamp; `last` is empty when the last line has none.
 // `readError` (when given) tells a file that failed while being read from one
 // that merely holds no stamp: with `first` empty the first line failed, else
-// the last one.
-bool FirstAndLastTimeStamp(const QString& path, QString& first, QString& last, bool* readError = nullptr);
+// the last one. Only a regular file is read, with `insideFolder` given only
+// one that lies inside it.
+bool FirstAndLastTimeStamp(const QString& path, QString& first, QString& last, bool* readError = nullptr,
+                           const QString& insideFolder = {});

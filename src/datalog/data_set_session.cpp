@@ -1,6 +1,7 @@
 #include "datalog/data_set_session.h"
 
 #include "base/file_utils.h"
+#include "base/regular_file.h"
 #include "datalog/bin_record.h"
 #include "datalog/field_parser.h"
 #include "datalog/live_record.h"
@@ -10,6 +11,7 @@
 
 #include <QFileInfo>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -35,52 +37,74 @@ bool CDataSetSession::appendLiveRecord(const QString& folder, const QString& pre
     // Copy the values first: appending dispatches events, and a poll that
     // runs meanwhile must not mix two instants into one record.
     const LiveData live = m_state.live;
-    for (const SeriesLine& line : LiveRecordLines(m_family, live, masks, folder, prefix, stamp)) {
-        if (!AppendRecord(line.path, line.text))
-            return false;
-    }
-    return true;
+    std::vector<AppendItem> lines;
+    for (const SeriesLine& line : LiveRecordLines(m_family, live, masks, folder, prefix, stamp))
+        lines.push_back({line.path, line.text.toUtf8()});
+    // All of the poll's files get its line or none does, so record n stays
+    // the same instant in every file.
+    return AppendRecordLines(lines);
 }
 
 // ---- Opening ----
+
+DataSetCount CountDataSet(const QString& folder, DataSetKind kind, Family family, CLineIndex& index)
+{
+    DataSetCount count;
+    index.confineTo(folder);
+    if (kind == DataSetKind::Binary && family != Family::F2930)
+        return count;
+    if (!FirstSeriesFile(folder, kind, count.file))
+        return count;
+    count.prefix = DataSetPrefixOf(count.file, kind);
+    if (kind == DataSetKind::Binary) {
+        count.records = QFileInfo(count.file).size() / BinRecordBytes;
+        return count;
+    }
+    int64_t lines = 0;
+    switch (index.countLines(count.file, lines)) {
+    case CLineIndex::Result::Ok: count.records = lines; break;
+    case CLineIndex::Result::FileError: count.fileError = true; break;
+    default: break;
+    }
+    return count;
+}
+
+DataSetCount CountDataSet(const QString& folder, DataSetKind kind, Family family)
+{
+    CLineIndex index;
+    return CountDataSet(folder, kind, family, index);
+}
 
 int CDataSetSession::open(const QString& folder)
 {
     m_state.folder = folder;
     m_state.prefix.clear();
     m_index.clear();
-    QString name;
-    switch (kind()) {
-    case DataSetKind::Binary: {
-        if (m_family != Family::F2930 || !FirstFileMatching(folder + QStringLiteral("/*.bin"), name) || name.isEmpty())
-            return 0;
-        m_state.prefix = name;
-        const int64_t records = QFileInfo(folder + QLatin1Char('/') + name).size() / BinRecordBytes;
-        return int(std::min<int64_t>(records, INT32_MAX));
-    }
-    case DataSetKind::Csv:
-    case DataSetKind::Legacy: {
-        const QString pattern = folder + (kind() == DataSetKind::Csv ? QStringLiteral("/*.csv") : QStringLiteral("/*.*"));
-        if (!FirstFileMatching(pattern, name) || name.isEmpty())
-            return 0;
-        m_state.prefix = LeadingDigits(name);
-        int64_t lines = 0;
-        switch (m_index.countLines(folder + QLatin1Char('/') + name, lines)) {
-        case CLineIndex::Result::Ok: return int(std::min<int64_t>(lines, INT32_MAX));
-        case CLineIndex::Result::FileError:
-            host().message(QStringLiteral("File System Error: Unable to estimate the number of records"));
-            return 0;
-        default: return 0;
-        }
-    }
-    }
-    return 0;
+    const DataSetCount count = CountDataSet(folder, kind(), m_family, m_index);
+    m_countFile = count.file;
+    m_state.prefix = count.prefix;
+    if (count.fileError)
+        host().message(QStringLiteral("File System Error: Unable to estimate the number of records"));
+    return int(std::min<int64_t>(count.records, INT32_MAX));
+}
+
+int64_t CDataSetSession::recordCount()
+{
+    if (m_countFile.isEmpty())
+        return 0;
+    if (kind() == DataSetKind::Binary)
+        return QFileInfo(m_countFile).size() / BinRecordBytes;
+    int64_t lines = 0;
+    return m_index.countLines(m_countFile, lines) == CLineIndex::Result::Ok ? lines : 0;
 }
 
 // ---- Reading one record ----
 
 bool CDataSetSession::lineOf(const QString& path, int64_t n, QByteArray& line)
 {
+    // A file longer than the counting file holds no record the data set has.
+    if (n > m_records)
+        return false;
     switch (m_index.readLine(path, n, line)) {
     case CLineIndex::Result::Ok: return true;
     case CLineIndex::Result::FileError:
@@ -109,6 +133,8 @@ int CDataSetSession::readRecord(int record, int section)
     m_state.recordTimeFound = false;
     if (record < 1)
         return 0;
+    // Counted afresh: a data set that is being logged grows while it is viewed.
+    m_records = recordCount();
     bool any = false;
     switch (kind()) {
     case DataSetKind::Csv:
@@ -260,7 +286,8 @@ bool CDataSetSession::readBinRecord(int64_t n)
 {
     uint8_t bytes[BinRecordBytes];
     const QString path = m_state.folder + QLatin1Char('/') + m_state.prefix;
-    if (m_state.prefix.isEmpty() || !ReadFileBytes(path, bytes, BinRecordBytes, (n - 1) * BinRecordBytes))
+    if (m_state.prefix.isEmpty() || n > m_records
+        || !ReadFileBytes(path, bytes, BinRecordBytes, (n - 1) * BinRecordBytes, m_state.folder))
         return false;
     const BinRecord r = DecodeBinRecord(bytes);
     std::memcpy(&m_state.live, &r.live, LiveData::k2930Bytes);
@@ -300,12 +327,13 @@ bool CDataSetSession::openBinSeries(const QString& folder)
     if (records < 1)
         return false;
     const QString path = folder + QLatin1Char('/') + m_state.prefix;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly)) {
-        host().message(QStringLiteral("Error code %1 encountered opening file\n%2").arg(int(file->error())).arg(path));
+    auto file = std::make_unique<QFile>();
+    if (!OpenRegularFile(*file, path, folder)) {
+        host().message(QStringLiteral("Error code %1 encountered opening file\n%2").arg(errno).arg(path));
         return false;
     }
     m_binSeries = std::move(file);
+    m_binSeriesPath = path;
     return true;
 }
 
@@ -319,7 +347,7 @@ bool CDataSetSession::readNextBinPoint(int series, double& time, double& value)
         if (got < 0)
             host().message(QStringLiteral("Error code %1 encountered reading file\n%2")
                                .arg(int(m_binSeries->error()))
-                               .arg(m_binSeries->fileName()));
+                               .arg(m_binSeriesPath));
         time = 0.0;
         value = 0.0;
         return false;

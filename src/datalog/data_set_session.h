@@ -5,8 +5,8 @@
 //
 //   AppendLiveRecord  -> appendLiveRecord(folder, prefix, SectionMasksOf(*this))
 //                        (SectionMasksOf: meter/meter.h)
-//   OpenDataSet       -> open(folder)           record count, 0 when none
-//   ReadDataSetRecord -> readRecord(n, s)       n from 1, section from 0
+//   OpenDataSet       -> open(folder)           record count (CountDataSet), 0 when none
+//   ReadDataSetRecord -> readRecord(n, s)       n from 1 to the count, section from 0
 //   GetBinTimeSpan, ReadBinBytes, OpenBinSeries, ReadNextBinPoint,
 //   CloseBinSeries    -> the binary-log calls (the 2930 family only)
 //
@@ -23,6 +23,20 @@
 #include <QString>
 #include <memory>
 
+// How many records a data set has: the one definition every reader of a data
+// set shares. The lines of its counting file (FirstSeriesFile) for the text
+// kinds, a binary log's length / 652 (2930 family only); 0 when nothing
+// counts. Record n exists when 1 <= n <= records; a series file with more
+// lines holds nothing beyond.
+struct DataSetCount {
+    int64_t records = 0;
+    QString prefix;       // of the counting file (DataSetPrefixOf)
+    QString file;         // the counting file
+    bool fileError = false;
+};
+DataSetCount CountDataSet(const QString& folder, DataSetKind kind, Family family, CLineIndex& index);
+DataSetCount CountDataSet(const QString& folder, DataSetKind kind, Family family);
+
 // References into the meter's common state that the operations read and fill.
 struct DataSetState {
     LiveData& live;
@@ -38,8 +52,8 @@ public:
     CDataSetSession(Family family, DataSetState state);
     ~CDataSetSession();
 
-    // One poll's lines with the time stamp of LocalNow(). False at the first
-    // file that cannot be opened or written (the files before keep their line).
+    // One poll's lines with the time stamp of LocalNow(), appended to all of
+    // their files or, when one cannot be opened or written, to none.
     bool appendLiveRecord(const QString& folder, const QString& prefix, const SectionMasks& masks);
 
     int open(const QString& folder);
@@ -56,6 +70,7 @@ public:
 
 private:
     DataSetKind kind() const { return DataSetKind(m_state.kind); }
+    int64_t recordCount();
     bool readTextRecord(int64_t n, int section);
     bool readBinRecord(int64_t n);
     bool readStatus2930(int64_t n);
@@ -69,5 +84,8 @@ private:
     int m_levels;
     DataSetState m_state;
     CLineIndex m_index;
+    QString m_countFile;
+    int64_t m_records = 0;   // of the data set when the record being read was asked for
     std::unique_ptr<QFile> m_binSeries;
+    QString m_binSeriesPath;
 };

@@ -1,5 +1,7 @@
 #include "datalog/line_index.h"
 
+#include "base/regular_file.h"
+
 #include <sys/stat.h>
 
 namespace {
@@ -65,7 +67,7 @@ bool CLineIndex::scan(QFile& file, Entry& e, int64_t from, int64_t to)
 
 CLineIndex::Result CLineIndex::refresh(QFile& file, const QString& path, Entry*& entry)
 {
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(file, path, m_folder))
         return Result::Missing;
     FileId id{};
     if (!identify(file, id))
@@ -112,7 +114,7 @@ CLineIndex::Result CLineIndex::refresh(QFile& file, const QString& path, Entry*&
 CLineIndex::Result CLineIndex::countLines(const QString& path, int64_t& lines)
 {
     lines = 0;
-    QFile file(path);
+    QFile file;
     Entry* e = nullptr;
     const Result r = refresh(file, path, e);
     if (r == Result::Ok)
@@ -123,7 +125,7 @@ CLineIndex::Result CLineIndex::countLines(const QString& path, int64_t& lines)
 CLineIndex::Result CLineIndex::readLine(const QString& path, int64_t n, QByteArray& line)
 {
     line.clear();
-    QFile file(path);
+    QFile file;
     Entry* e = nullptr;
     const Result r = refresh(file, path, e);
     if (r != Result::Ok)

@@ -22,6 +22,9 @@ public:
     Result readLine(const QString& path, int64_t n, QByteArray& line);
     // Forgets every file.
     void clear() { m_files.clear(); }
+    // Files are opened only when they are regular files inside `folder`
+    // (empty: anywhere); others count as missing.
+    void confineTo(const QString& folder) { m_folder = folder; }
 
     static constexpr int64_t kStride = 32;
 
@@ -39,4 +42,5 @@ private:
     bool scan(QFile& file, Entry& entry, int64_t from, int64_t to);
 
     std::map<QString, Entry> m_files;
+    QString m_folder;
 };

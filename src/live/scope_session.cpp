@@ -1,6 +1,7 @@
 #include "live/scope_session.h"
 
 #include "base/file_utils.h"
+#include "base/regular_file.h"
 #include "meter/block_protocol.h"
 #include "meter/meter.h"
 #include "params/parameter_set.h"
@@ -29,8 +30,8 @@ const QString kRestoreFailed =
 
 QByteArray fileBytes(const QString& path, qint64 limit)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
+    QFile file;
+    if (!OpenRegularFile(file, path) || file.size() > limit)
         return {};
     return file.read(limit);
 }

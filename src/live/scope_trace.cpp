@@ -1,11 +1,12 @@
 #include "live/scope_trace.h"
 
+#include "base/regular_file.h"
+#include "base/save_file.h"
 #include "datalog/field_parser.h"
 #include "params/parameter_set.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -59,16 +60,15 @@ QByteArray ScopeTraceText(const ScopeTrace& t)
 
 bool WriteScopeTrace(const QString& path, const ScopeTrace& trace, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    SaveFile file(path);
+    if (!file.open()) {
         if (error)
             *error = QStringLiteral("Unable to open file for writing: %1").arg(path);
         return false;
     }
-    const QByteArray text = ScopeTraceText(trace);
-    if (file.write(text) != text.size() || !file.commit()) {
+    if (!file.write(ScopeTraceText(trace)) || !file.commit()) {
         if (error)
-            *error = QStringLiteral("Unable to write file: %1 (cause %2)").arg(path).arg(int(file.error()));
+            *error = QStringLiteral("Unable to write file: %1 (cause %2)").arg(path).arg(file.error());
         return false;
     }
     return true;
@@ -183,8 +183,9 @@ bool IsScopeDatFile(const QString& path)
 
 bool ReadScopeTraceFile(const QString& path, ScopeTrace& trace, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A pipe or a device is no trace file, and reading one might never end.
+    QFile file;
+    if (!OpenRegularFile(file, path)) {
         if (error)
             *error = QStringLiteral("Unable tp open file for reading: %1").arg(path);
         return false;

@@ -1,5 +1,6 @@
 #include "live/series_select_dialog.h"
 
+#include "base/regular_file.h"
 #include "live/rec_view_window.h"
 #include "meter/meter.h"
 #include "platform/host.h"
@@ -56,13 +57,13 @@ bool DataSetEntry(CMeter& meter, const QString& folder, QString& entry)
     }
     QString first, last;
     if (!file.endsWith(QStringLiteral("ifv"), Qt::CaseInsensitive)) {
-        QFile probe(file);
-        if (!probe.open(QIODevice::ReadOnly)) {
+        QFile probe;
+        if (!OpenRegularFile(probe, file, folder)) {
             host().message(QStringLiteral("File System Error: Unable to find first saved record time stamp"));
             return false;
         }
         probe.close();
-        FirstAndLastTimeStamp(file, first, last);
+        FirstAndLastTimeStamp(file, first, last, nullptr, folder);
         // A stamp has at least two characters before its comma.
         if (first.size() < 2)
             first.clear();

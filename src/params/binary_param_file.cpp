@@ -1,9 +1,11 @@
 #include "params/binary_param_file.h"
 
+#include "base/regular_file.h"
+#include "base/save_file.h"
 #include "platform/host.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
@@ -25,8 +27,8 @@ void tell(const char* format, int code, const QString& path)
 
 std::optional<int32_t> binaryFileModel(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return std::nullopt;
     const QByteArray head = file.read(4);
     if (head.size() != 4)
@@ -36,10 +38,10 @@ std::optional<int32_t> binaryFileModel(const QString& path)
 
 bool loadBinary(ParameterSet& set, ModelCode model, const QString& path, qint64 offset)
 {
-    QFile file(path);
+    QFile file;
     errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        tell("Error code %1 encountered opening file\n%2", causeOf(file), path);
+    if (!OpenRegularFile(file, path)) {
+        tell("Error code %1 encountered opening file\n%2", errno, path);
         return false;
     }
     errno = 0;
@@ -74,13 +76,22 @@ bool loadBinary(ParameterSet& set, ModelCode model, const QString& path, qint64 
 
 bool saveBinary(const ParameterSet& set, ModelCode model, const QString& path, qint64 offset)
 {
+    // The loader turns a mode outside its choices into 0, so such a file
+    // would not read back as it was saved.
+    const int32_t mode = set.info().ISMode;
+    if (set.family() == Family::F2930 && static_cast<uint32_t>(mode) > 3) {
+        host().message(QStringLiteral("IS/Non-IS/Burst = %1 is none of its choices (0 to 3): not saved\n%2")
+                           .arg(mode)
+                           .arg(path));
+        return false;
+    }
     // The new file is the old one with the code and image written over it at
     // `offset`, so whatever an existing file holds around them stays.
-    QFile old(path);
-    const bool hadFile = old.exists();
+    QFile old;
+    const bool hadFile = QFileInfo(path).isFile();
     errno = 0;
-    if (hadFile && !old.open(QIODevice::ReadOnly)) {
-        tell("Error code %1 encountered opening file\n%2", causeOf(old), path);
+    if (hadFile && !OpenRegularFile(old, path)) {
+        tell("Error code %1 encountered opening file\n%2", errno, path);
         return false;
     }
     const qint64 oldSize = hadFile ? old.size() : 0;
@@ -93,34 +104,38 @@ bool saveBinary(const ParameterSet& set, ModelCode model, const QString& path, q
     const std::span<const std::byte> image = set.image();
     head.append(reinterpret_cast<const char*>(image.data()), qsizetype(image.size()));
 
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        tell("Error code %1 encountered opening file\n%2", causeOf(file), path);
+    SaveFile file(path);
+    if (!file.open()) {
+        tell("Error code %1 encountered opening file\n%2", file.error(), path);
         return false;
     }
+    int readError = 0;
     auto copyOld = [&](qint64 from, qint64 to) {
         if (from >= to)
             return true;
-        if (!old.seek(from))
+        if (!old.seek(from)) {
+            readError = causeOf(old);
             return false;
+        }
         for (qint64 at = from; at < to;) {
             const QByteArray chunk = old.read(std::min<qint64>(to - at, 1 << 16));
-            if (chunk.isEmpty() || file.write(chunk) != chunk.size())
+            if (chunk.isEmpty()) {
+                readError = old.error() != QFileDevice::NoError ? causeOf(old) : EIO;
+                return false;
+            }
+            if (!file.write(chunk))
                 return false;
             at += chunk.size();
         }
         return true;
     };
-    errno = 0;
     const qint64 tail = offset + head.size();
-    bool ok = copyOld(0, offset) && file.write(head) == head.size();
+    bool ok = copyOld(0, offset) && file.write(head);
     if (ok && oldSize > tail)
         ok = copyOld(tail, oldSize);
     if (!ok || !file.commit()) {
-        const int code = old.error() != QFileDevice::NoError ? int(old.error()) : causeOf(file);
-        file.cancelWriting();
-        tell("Error code %1 writing file\n%2", code, path);
+        file.cancel();
+        tell("Error code %1 writing file\n%2", readError != 0 ? readError : file.error(), path);
         return false;
     }
     return true;

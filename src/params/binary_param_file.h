@@ -4,12 +4,15 @@
 // byte offset (the program always uses 0).
 //
 //   saveBinary(set, model, path)  writes code and image through a temporary
-//       file beside the target, then replaces the target; bytes an existing
-//       longer file holds beyond the image are kept.
-//   loadBinary(set, model, path)  reads into a scratch image and takes it only
-//       when the code matches `model` and the whole image is there; the 2930
-//       family then clamps ISMode (above 3 becomes 0). On failure the set is
-//       unchanged and the operator is told why.
+//       file beside the target (SaveFile: every write and the sync checked),
+//       then replaces the target; bytes an existing longer file holds beyond
+//       the image are kept. A 2930-family set whose ISMode is none of 0..3 is
+//       not saved ("IS/Non-IS/Burst = %d is none of its choices (0 to 3): not
+//       saved\n%s"): the loader would read it back as 0.
+//   loadBinary(set, model, path)  reads a regular file only, into a scratch
+//       image, and takes it only when the code matches `model` and the whole
+//       image is there; the 2930 family then clamps ISMode (above 3 becomes
+//       0). On failure the set is unchanged and the operator is told why.
 //   binaryFileModel(path)         the code a file starts with, if it has one.
 //
 // Messages: "Error code %d encountered opening file\n%s",

@@ -1,19 +1,21 @@
 #include "params/ini_reader.h"
 
+#include "base/regular_file.h"
+
 #include <QFile>
 #include <QSet>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace {
-constexpr int kFloatChars = 19;
 constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 }
 
 bool IniReader::loadFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return false;
     // A parameter file is a few kilobytes; anything far larger (or a device
     // that never ends) is not one.
@@ -116,14 +118,23 @@ int32_t IniReader::leadingInt(const QByteArray& text)
 float IniReader::readFloat(const QByteArray& group, const QByteArray& key, const char* defaultText) const
 {
     const std::optional<QByteArray> v = value(group, key);
-    const QByteArray text = v ? v->left(kFloatChars) : QByteArray(defaultText).left(kFloatChars);
-    const double d = leadingDouble(text);
-    // Beyond the range of a single the conversion would be undefined.
-    if (d > std::numeric_limits<float>::max())
-        return std::numeric_limits<float>::infinity();
-    if (d < -std::numeric_limits<float>::max())
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(d);
+    return floatOf(v ? *v : QByteArray(defaultText));
+}
+
+float IniReader::floatOf(const QByteArray& value)
+{
+    const double d = leadingDouble(value.left(kFloatChars));
+    // Beyond the range of a single the conversion would be undefined. What
+    // rounds to the largest single is that single ("3.4028235e+38"); from
+    // half a step above it on it is infinite.
+    constexpr double largest = std::numeric_limits<float>::max();
+    constexpr double overflow = 3.4028235677973366e+38;   // 2^128 - 2^103
+    const float sign = d < 0 ? -1.0f : 1.0f;
+    if (std::fabs(d) >= overflow)
+        return sign * std::numeric_limits<float>::infinity();
+    if (std::fabs(d) > largest)
+        return sign * std::numeric_limits<float>::max();
+    return static_cast<float>(d);   // NaN stays NaN
 }
 
 int32_t IniReader::readInt(const QByteArray& group, const QByteArray& key, int32_t defaultValue) const

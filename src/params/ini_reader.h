@@ -18,10 +18,12 @@
 
 class IniReader {
 public:
-    // False when the file cannot be opened or read, or is beyond 16 MiB.
+    // False when the file cannot be opened or read, is not a regular file or
+    // is beyond 16 MiB.
     bool loadFile(const QString& path);
     void loadText(const QByteArray& text);
 
+    bool hasGroup(const QByteArray& group) const { return m_groups.contains(group.trimmed().toLower()); }
     // The trimmed value, or nothing when the group or key is missing.
     std::optional<QByteArray> value(const QByteArray& group, const QByteArray& key) const;
 
@@ -30,6 +32,10 @@ public:
     QByteArray readText(const QByteArray& group, const QByteArray& key,
                         const QByteArray& defaultText, int maxChars) const;
 
+    // A float value is read as at most this many characters.
+    static constexpr int kFloatChars = 19;
+    // A float value's text as readFloat converts it.
+    static float floatOf(const QByteArray& value);
     // Conversions of the leading numeric part of a text.
     static double leadingDouble(const QByteArray& text);
     static int32_t leadingInt(const QByteArray& text);

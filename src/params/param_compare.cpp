@@ -97,7 +97,7 @@ QList<ComparedField> comparedFields(Family family)
     return out;
 }
 
-QList<ParamDifference> compareParameters(const ParameterSet& left, const ParameterSet& right)
+QList<ParamDifference> compareParameters(const ParameterSet& left, const ParameterSet& right, FloatRule rule)
 {
     QList<ParamDifference> diffs;
     for (const ComparedField& f : comparedFields(left.family())) {
@@ -110,7 +110,9 @@ QList<ParamDifference> compareParameters(const ParameterSet& left, const Paramet
             b = std::bit_cast<uint32_t>(right.storedRepRate());
             isFloat = true;
         }
-        const bool differ = isFloat ? std::bit_cast<float>(a) != std::bit_cast<float>(b) : a != b;
+        bool differ = a != b;
+        if (isFloat && !(a == b && rule == FloatRule::SameBitsEqual))
+            differ = std::bit_cast<float>(a) != std::bit_cast<float>(b);
         if (differ)
             diffs.append({f.label, comparedValueText(a, isFloat), comparedValueText(b, isFloat)});
     }

@@ -2,9 +2,11 @@
 // Field-by-field comparison of two parameter sets of a family: system,
 // sections, paths, level inputs, outputs, relays, in that order, with labels
 // such as "Section 2.PipeArea" or "Section 1.LayerElevn 4". Floats compare as
-// floats (a NaN always differs), integers and masks as integers. Record
-// counts follow the left set. Not compared: ManningMax, SectionVolume,
-// OutErr, the data-logger and 2930+ records and MeterInfo.
+// floats (a NaN always differs), integers and masks as integers; two files
+// compare with SameBitsEqual, under which a float is also equal to one of
+// the same bit pattern, so a file holding a NaN equals itself. Record counts
+// follow the left set. Not compared: ManningMax, SectionVolume, OutErr, the
+// data-logger and 2930+ records and MeterInfo.
 //
 //   compareParameters(file, meter)  the differences, left = file, right = meter
 //   ParamDifference::leftLine()     "Section 2.PipeArea 2.500000", as the lists show it
@@ -24,7 +26,13 @@ struct ParamDifference {
 
 inline const char* const NoDifferencesText = "No Differences found";
 
-QList<ParamDifference> compareParameters(const ParameterSet& left, const ParameterSet& right);
+enum class FloatRule {
+    AsNumbers,       // the meter against a file
+    SameBitsEqual,   // two files
+};
+
+QList<ParamDifference> compareParameters(const ParameterSet& left, const ParameterSet& right,
+                                         FloatRule rule = FloatRule::AsNumbers);
 
 // One field the comparison goes through: its label, the record (kind and
 // index) and the word of the record it reads.

@@ -48,8 +48,10 @@ std::optional<LoadedParameters> readParameterFile(const QString& path, std::opti
             return std::nullopt;
         }
         LoadedParameters loaded{ParameterSet::forModel(*model), *model};
-        if (!readTextFile(loaded.set, *model, path)) {
-            error = QStringLiteral("Unable to read flowmeter parameter file\n%1").arg(path);
+        bool refused = false;
+        if (!readTextFile(loaded.set, *model, path, &refused)) {
+            if (!refused)   // else the host was told
+                error = QStringLiteral("Unable to read flowmeter parameter file\n%1").arg(path);
             return std::nullopt;
         }
         return loaded;

@@ -1,10 +1,13 @@
 #include "params/param_print_renderer.h"
 
+#include "base/save_file.h"
 #include "platform/host.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -25,12 +28,13 @@ void preparePdf(QPrinter& printer, const QString& path)
 
 } // namespace
 
-PrintGeometry printerGeometry(QPrinter& printer)
+namespace {
+
+PrintGeometry geometryOf(QPagedPaintDevice& device, int resolution)
 {
-    const QFontMetrics fm(printingFont(), &printer);
-    const int resolution = printer.resolution();
-    const QRect full = printer.pageLayout().fullRectPixels(resolution);
-    const QRect paint = printer.pageLayout().paintRectPixels(resolution);
+    const QFontMetrics fm(printingFont(), &device);
+    const QRect full = device.pageLayout().fullRectPixels(resolution);
+    const QRect paint = device.pageLayout().paintRectPixels(resolution);
     PrintGeometry g;
     g.pageWidth = full.width();
     g.pageHeight = full.height();
@@ -40,6 +44,29 @@ PrintGeometry printerGeometry(QPrinter& printer)
     g.ayWidth = fm.horizontalAdvance(QStringLiteral("Ay"));
     return g;
 }
+
+// Paints the pages into a device the painter has begun on.
+bool paintPages(QPagedPaintDevice& device, QPainter& painter, int resolution, const ParameterSet& set,
+                ModelCode model, const QString& title)
+{
+    const QFont font = printingFont();
+    painter.setFont(font);
+    const QFontMetrics fm(font, &device);
+    const PrintLayout layout = layoutPrintout(printoutBlocks(set, model), title, geometryOf(device, resolution));
+    bool ok = true;
+    for (qsizetype p = 0; p < layout.pages.size() && ok; ++p) {
+        if (p > 0)
+            ok = device.newPage();
+        for (const PrintedLine& line : layout.pages[p])
+            if (!line.text.isEmpty())
+                painter.drawText(QPoint(line.x, line.y + fm.ascent()), line.text);
+    }
+    return painter.end() && ok;
+}
+
+} // namespace
+
+PrintGeometry printerGeometry(QPrinter& printer) { return geometryOf(printer, printer.resolution()); }
 
 PrintLayout pdfPrintoutLayout(const ParameterSet& set, ModelCode model, const QString& title)
 {
@@ -56,27 +83,38 @@ bool renderPrintout(QPrinter& printer, const ParameterSet& set, ModelCode model,
         host().message(QStringLiteral("Not able to connect to printer"));
         return false;
     }
-    const QFont font = printingFont();
-    painter.setFont(font);
-    const QFontMetrics fm(font, &printer);
-    const PrintLayout layout = layoutPrintout(printoutBlocks(set, model), title, printerGeometry(printer));
-    bool ok = true;
-    for (qsizetype p = 0; p < layout.pages.size() && ok; ++p) {
-        if (p > 0)
-            ok = printer.newPage();
-        for (const PrintedLine& line : layout.pages[p])
-            if (!line.text.isEmpty())
-                painter.drawText(QPoint(line.x, line.y + fm.ascent()), line.text);
-    }
-    ok = painter.end() && ok;
-    return ok;
+    return paintPages(printer, painter, printer.resolution(), set, model, title);
 }
 
 bool printParametersToPdf(const QString& pdfPath, const ParameterSet& set, ModelCode model, const QString& title)
 {
+    // The PDF is made in memory on the PDF printer's pages and saved like
+    // every other file, so a full disk cannot pass for a printed file.
+    SaveFile file(pdfPath);
+    if (!file.open()) {
+        host().message(QStringLiteral("Error code %1 encountered opening file\n%2").arg(file.error()).arg(pdfPath));
+        return false;
+    }
     QPrinter printer(QPrinter::HighResolution);
-    preparePdf(printer, pdfPath);
-    return renderPrintout(printer, set, model, title);
+    preparePdf(printer, QString());
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&bytes);
+        pdf.setResolution(printer.resolution());
+        pdf.setPageLayout(printer.pageLayout());
+        pdf.setTitle(QStringLiteral("Meter Parameters"));
+        QPainter painter;
+        if (!painter.begin(&pdf) || !paintPages(pdf, painter, printer.resolution(), set, model, title)) {
+            host().message(QStringLiteral("Not able to connect to printer"));
+            return false;
+        }
+    }
+    if (!file.write(bytes.data()) || !file.commit()) {
+        host().message(QStringLiteral("Error code %1 writing file\n%2").arg(file.error()).arg(pdfPath));
+        return false;
+    }
+    return true;
 }
 
 bool DialogParameterPrinter::print(const ParameterSet& set, ModelCode model, const QString& title)

@@ -6,7 +6,9 @@
 //
 //   renderPrintout(printer, set, model, title)  into a prepared QPrinter;
 //       "Not able to connect to printer" when the device cannot be opened
-//   printParametersToPdf(path, set, model, title)
+//   printParametersToPdf(path, set, model, title)  made in memory, saved
+//       through SaveFile: "Error code %d encountered opening file\n%s" or
+//       "Error code %d writing file\n%s" when the file cannot be written
 //   printerGeometry(printer)                    page size, offsets and the
 //       font's "Ay" metrics in the printer's units
 //   pdfPrintoutLayout(set, model, title)        the pages a PDF printout gets

@@ -5,13 +5,38 @@
 #include "base/ip_address.h"
 #include "platform/host.h"
 
+#include <QRegularExpression>
+#include <cmath>
+
 namespace {
 
 ParameterPrinter* g_printer = nullptr;
 
-QString fmt(const char* format, double v) { return QString::asprintf(format, v); }
+// A float put into a line. A value that is no number (NaN, infinite) shows
+// as nothing, the way the printout shows a choice it does not know, and the
+// line is not trimmed (trimming would make "= .0" of it).
+struct Number {
+    QString text;
+    bool missing = false;
+    operator QString() const { return text; }
+};
+
+Number fmt(const char* format, double v)
+{
+    if (std::isfinite(v))
+        return {QString::asprintf(format, v), false};
+    static const QRegularExpression conversion(QStringLiteral("%[-+ #0]*[0-9]*(\\.[0-9]+)?f"));
+    return {QString::fromLatin1(format).replace(conversion, QString()), true};
+}
 QString fmt(const char* format, int v) { return QString::asprintf(format, v); }
+QString trimmed(const Number& line) { return line.missing ? line.text : TrimmedNumberText(line.text); }
 QString trimmed(const QString& line) { return TrimmedNumberText(line); }
+
+QString layerLine(const char* what, int layer, float v)
+{
+    // The number ends the line, so trimming it alone trims the line.
+    return QStringLiteral("Layer %1 %2 = ").arg(layer).arg(QLatin1String(what)) + trimmed(fmt("%.3f", double(v)));
+}
 
 const char* yesNo(int32_t v) { return v == 1 ? "Yes" : "No"; }
 const char* onOff1(int32_t v) { return v == 1 ? "On" : "Off"; }      // on only for 1
@@ -80,9 +105,9 @@ PrintBlock sectionBlock(const SectionParams& s, int number, int fit)
     l << trimmed(fmt("Low Level Cutoff = %.3f", double(s.LevelLow)));
     l << trimmed(fmt("Section Volume = %.0f", double(s.SectionVolume)));
     for (int k = 0; k < LayerCount; ++k)
-        l << trimmed(QString::asprintf("Layer %d Width = %.3f", k + 1, double(s.LayerWidth[k])));
+        l << layerLine("Width", k + 1, s.LayerWidth[k]);
     for (int k = 0; k < LayerCount; ++k)
-        l << trimmed(QString::asprintf("Layer %d Elevation = %.3f", k + 1, double(s.LayerElevation[k])));
+        l << layerLine("Elevation", k + 1, s.LayerElevation[k]);
     l << fmt("Path Enable = %d", s.PathEnable);
     l << fmt("Level Enable = %d", s.LevelEnable);
     l << fmt("Minimum Good Paths = %d", s.MinGoodPaths);
@@ -104,7 +129,7 @@ PrintBlock pathBlock(const PathParams& p, int number, bool is3640)
     if (is3640)
         l << trimmed(fmt("Signal Delay = %f microseconds", double(p.SigDelay) * 1000000.0));
     else
-        l << QStringLiteral("Signal Delay = %1 microseconds").arg(TrimmedNumberText(fmt("%f", double(p.SigDelay))));
+        l << QStringLiteral("Signal Delay = %1 microseconds").arg(trimmed(fmt("%f", double(p.SigDelay))));
     l << fmt("Transducer Frequency = %.0f KHz", double(p.Freq) / 1000.0);
     l << trimmed(fmt("Maximum Allowable Velocity = %.3f", double(p.MaxVelocity)));
     l << trimmed(fmt("Maximum Allowable Velocity Change = %.3f", double(p.MaxVelocityChange)));

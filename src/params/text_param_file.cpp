@@ -1,12 +1,13 @@
 #include "params/text_param_file.h"
 
 #include "base/ip_address.h"
+#include "base/save_file.h"
 #include "platform/host.h"
 
-#include <QSaveFile>
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 
 namespace {
 
@@ -135,7 +136,7 @@ public:
     {
         m_lines.append(QByteArray(key) + " = " + value.toLatin1() + "\r\n");
     }
-    void f(const char* key, float v) { text(key, QString::asprintf("%f", double(v))); }
+    void f(const char* key, float v) { text(key, FloatValueText(v)); }
     void i(const char* key, int32_t v) { text(key, QString::number(v)); }
 
     template <size_t N, size_t M>
@@ -199,7 +200,7 @@ void writeSystem(Lines& out, const ParameterSet& set, bool is3640)
     }
     const MeterInfo info = set.info();
     if (is3640) {
-        out.text("Firmware", QString::asprintf("%.0f", double(info.Firmware)));
+        out.text("Firmware", FloatValueText(info.Firmware, 0));
         // The reader drops blanks around a value, so writing them would only
         // make a file that does not read back as it was written.
         out.text("FlowMeterID", FlowMeterIdText(set).trimmed());
@@ -388,6 +389,36 @@ void readPlus(const IniReader& ini, ParameterSet& set)
 
 } // namespace
 
+QString FloatValueText(float value, int decimals)
+{
+    // Qt's formatting drops the sign of a negative zero, and does not depend on the locale.
+    const auto format = [value](const char* conversion, int digits) {
+        QString text = QString::asprintf(conversion, digits, double(value));
+        if (value == 0.0f && std::signbit(value) && !text.startsWith(QLatin1Char('-')))
+            text.prepend(QLatin1Char('-'));
+        return text;
+    };
+    const auto readsBack = [value](const QString& text) {
+        return std::bit_cast<uint32_t>(IniReader::floatOf(text.toLatin1())) == std::bit_cast<uint32_t>(value);
+    };
+    QString text = format("%.*f", decimals);
+    if (!std::isfinite(value) || readsBack(text))
+        return text;
+    // More decimals while the reader still takes them all, then the exponent form.
+    for (int more = decimals + 1; more <= 12; ++more) {
+        text = format("%.*f", more);
+        if (text.size() > IniReader::kFloatChars)
+            break;
+        if (readsBack(text))
+            return text;
+    }
+    for (int digits = 6;; ++digits) {
+        text = format("%.*g", digits);
+        if (digits >= 9 || readsBack(text))   // nine significant digits tell every float apart
+            return text;
+    }
+}
+
 uint32_t parseIpAddress(const QByteArray& text)
 {
     const QList<QByteArray> parts = text.split('.');
@@ -402,6 +433,52 @@ uint32_t parseIpAddress(const QByteArray& text)
         address = (address << 8) | (octet & 0xFF);
     }
     return address;
+}
+
+QStringList NonFiniteValueKeys(const ParameterSet& set)
+{
+    QStringList keys;
+    auto check = [&](const QByteArray& group, const char* key, uint32_t word) {
+        if (!std::isfinite(asFloat(word)))
+            keys << QStringLiteral("[%1] %2").arg(QString::fromLatin1(group), QString::fromLatin1(key));
+    };
+    auto floats = [&](const QByteArray& group, const auto& table, const auto& words) {
+        for (const Key& k : table)
+            if (k.type == T::F)
+                check(group, k.name, words.at(size_t(k.word)));
+    };
+    const bool is3640 = set.family() == Family::F3640;
+    const Words<SystemParams> sys = wordsOf(set.system());
+    for (const Key& k : kSystemKeys) {
+        if (k.word == kRepRate) {
+            if (is3640)
+                check("System1", k.name, fromFloat(set.storedRepRate()));
+        } else if (k.type == T::F) {
+            check("System1", k.name, sys[k.word]);
+        }
+    }
+    for (int s = 0; s < set.counts().sections; ++s) {
+        const QByteArray g = groupName("Section", s + 1);
+        const Words<SectionParams> w = wordsOf(set.record<SectionParams>(s));
+        floats(g, kSectionFloats, w);
+        for (int l = 0; l < LayerCount; ++l)
+            check(g, groupName("LayerWidth", l + 1).constData(), w[kLayerWidthWord + l]);
+        for (int l = 0; l < LayerCount; ++l)
+            check(g, groupName("LayerElevation", l + 1).constData(), w[kLayerElevationWord + l]);
+    }
+    for (int p = 0; p < PathCount; ++p) {
+        const Words<PathParams> w = wordsOf(set.record<PathParams>(p));
+        for (const PathKey& k : kPathKeys)
+            if (k.key.type == T::F)
+                check(groupName("Path", p + 1), k.key.name, w[k.key.word]);
+    }
+    for (int n = 0; n < set.counts().outputs; ++n)
+        floats(groupName("Output", n + 1), kOutputKeys, wordsOf(set.record<OutputParams>(n)));
+    for (int n = 0; n < set.counts().levels; ++n)
+        floats(groupName("Level", n + 1), kLevelKeys, wordsOf(set.record<LevelParams>(n)));
+    for (int n = 0; n < set.counts().relays; ++n)
+        floats(groupName("Relay", n + 1), kRelayKeys, wordsOf(set.record<RelayParams>(n)));
+    return keys;
 }
 
 QList<QByteArray> textFileLines(const ParameterSet& set, ModelCode model)
@@ -434,19 +511,21 @@ QByteArray textFileContent(const ParameterSet& set, ModelCode model)
 bool writeTextFile(const ParameterSet& set, ModelCode model, const QString& path)
 {
     const QList<QByteArray> lines = textFileLines(set, model);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    SaveFile file(path);
+    if (!file.open()) {
+        host().message(QStringLiteral("Error code %1 encountered opening file\n%2").arg(file.error()).arg(path));
         return false;
-    for (const QByteArray& line : lines) {
-        errno = 0;
-        if (file.write(line) != line.size()) {
-            const int code = errno ? errno : int(file.error());
-            file.cancelWriting();
-            host().message(QStringLiteral("Error:%1 occurred writing line").arg(code));
-            return false;
-        }
     }
-    return file.commit();
+    for (const QByteArray& line : lines) {
+        if (!file.write(line))
+            break;
+    }
+    // The last step on the way to the disk fails like a line would.
+    if (file.error() == 0 && file.commit())
+        return true;
+    file.cancel();
+    host().message(QStringLiteral("Error:%1 occurred writing line\n%2").arg(file.error()).arg(path));
+    return false;
 }
 
 void readTextContent(ParameterSet& set, ModelCode model, const IniReader& ini)
@@ -468,11 +547,38 @@ void readTextContent(ParameterSet& set, ModelCode model, const IniReader& ini)
     DeriveMeterInfo(set);
 }
 
-bool readTextFile(ParameterSet& set, ModelCode model, const QString& path)
+bool isParameterText(const ParameterSet& set, ModelCode model, const IniReader& ini)
 {
+    const FamilyCounts c = set.counts();
+    auto any = [&](const char* base, int count) {
+        for (int n = 1; n <= count; ++n)
+            if (ini.hasGroup(groupName(base, n)))
+                return true;
+        return false;
+    };
+    if (ini.hasGroup("System1") || any("Section", c.sections) || any("Path", PathCount) || any("Output", c.outputs)
+        || any("Level", c.levels) || any("Relay", c.relays))
+        return true;
+    if (set.family() == Family::F3640)
+        return ini.hasGroup("DataLogging");
+    return model == ModelCode::M2930Plus && (ini.hasGroup("Plus") || any("Output+", c.outputs));
+}
+
+bool readTextFile(ParameterSet& set, ModelCode model, const QString& path, bool* refused)
+{
+    if (refused)
+        *refused = false;
     IniReader ini;
     if (!ini.loadFile(path))
         return false;
+    // Without one group of its variant every key would take its default, and
+    // a set of defaults sent to a meter replaces all of its parameters.
+    if (!isParameterText(set, model, ini)) {
+        host().message(QStringLiteral("not a parameter file\n%1").arg(path));
+        if (refused)
+            *refused = true;
+        return false;
+    }
     readTextContent(set, model, ini);
     return true;
 }

@@ -1,8 +1,8 @@
 #include "widgets/picture_file.h"
 
+#include "base/save_file.h"
 #include "platform/host.h"
 
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace {
@@ -56,15 +56,15 @@ bool WriteBmpFile(const QImage& image, const QString& path, QString* error)
             out.append(bgra, 4);
         }
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    SaveFile file(path);
+    if (!file.open()) {
         if (error)
             *error = QStringLiteral("Unable to open file: %1").arg(path);
         return false;
     }
-    if (file.write(out) != out.size() || !file.commit()) {
+    if (!file.write(out) || !file.commit()) {
         if (error)
-            *error = QStringLiteral("Unable to write file: %1 (cause %2)").arg(path).arg(int(file.error()));
+            *error = QStringLiteral("Unable to write file: %1 (cause %2)").arg(path).arg(file.error());
         return false;
     }
     return true;

@@ -244,7 +244,7 @@ TEST(FileUtilRecords, AppendRecordReportsAFailedWrite)
         GTEST_SKIP() << "no /dev/full";
     ScriptedHost h;
     EXPECT_FALSE(AppendRecord(QStringLiteral("/dev/full"), QStringLiteral("record\r\n")));
-    EXPECT_EQ(h.messages(), QStringList{QStringLiteral("File System Error: Unable to write data record to file")});
+    EXPECT_EQ(h.messages(), QStringList{QStringLiteral("File System Error: Unable to write data record to file\n/dev/full")});
 }
 
 TEST(FileUtilStatus, TextsGoThroughTheHost)

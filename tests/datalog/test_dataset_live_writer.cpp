@@ -2,6 +2,7 @@
 // written so reads back with its values and status.
 #include "common/scripted_host.h"
 #include "common/test_env.h"
+#include "common/test_files.h"
 #include "datalog/data_set.h"
 #include "datalog/time_stamp.h"
 #include "link/comm_center.h"
@@ -14,17 +15,7 @@
 
 namespace {
 
-QStringList fileLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (!line.isEmpty())
-            out << QString::fromUtf8(line);
-    return out;
-}
+using testfiles::fileLines;
 
 void setMasks(CMeter& m, int section, int32_t paths, int32_t levels)
 {
@@ -245,9 +236,10 @@ TEST_F(LiveWriter, AFileThatCannotBeOpenedStopsThePoll)
     setMasks(m, 0, 0x1, 0);
     ASSERT_TRUE(QDir().mkpath(dir + "/" + prefix + " V.csv"));  // a folder where V belongs
     EXPECT_FALSE(m.AppendLiveRecord(dir, prefix));
-    // The files before V keep their line, the ones after miss this poll.
-    EXPECT_EQ(fileLines(dir + "/" + prefix + " Q1.csv").size(), 1);
-    EXPECT_EQ(fileLines(dir + "/" + prefix + " T1.csv").size(), 1);
+    // The poll reaches none of its files: the ones before V lose the line
+    // they got (and, new this poll, go again), the ones after never get it.
+    EXPECT_FALSE(QFile::exists(dir + "/" + prefix + " Q1.csv"));
+    EXPECT_FALSE(QFile::exists(dir + "/" + prefix + " T1.csv"));
     EXPECT_FALSE(QFile::exists(dir + "/" + prefix + " E.csv"));
     EXPECT_FALSE(QFile::exists(dir + "/" + prefix + " S.csv"));
     EXPECT_FALSE(m.AppendLiveRecord(testenv::processDir() + "/no/such/folder", prefix));

@@ -155,15 +155,17 @@ TEST_F(DataSetReader, StatusFilesOfThe2930)
         EXPECT_EQ(d.LevelStatus[0], c.level0) << c.name;
         EXPECT_EQ(m2930.recordTimeText(), "01/01/2025 00:00:00") << c.name;
     }
-    // A combined file without line n leaves the words 0 even when separate files exist.
+    // The combined file is the first one and counts the records: longer files
+    // hold nothing beyond its last line, neither values nor separate status words.
     const QString folder = testenv::freshDir("status");
     writeFile(folder + "/" + p + " Q1.csv", t + "1,2\n" + t + "3,4\n");
     writeFile(folder + "/" + p + " E.csv", combined);
     writeFile(folder + "/" + p + " ES.csv", t + "9,9,9,9,9\n" + t + "9,9,9,9,9\n");
     ASSERT_EQ(m2930.OpenDataSet(folder), 1);  // "E.csv" is the first file
-    EXPECT_EQ(m2930.ReadDataSetRecord(2, 0), 2);
+    EXPECT_EQ(m2930.ReadDataSetRecord(2, 0), 0);
     EXPECT_EQ(m2930.liveData().SectionStatus[0], 0);
-    EXPECT_EQ(m2930.liveData().SectionFlow[0], 3.0f);
+    EXPECT_EQ(m2930.liveData().SectionFlow[0], NoValue);
+    EXPECT_EQ(m2930.recordTimeText(), "No Date");
 }
 
 TEST_F(DataSetReader, CsvRecordOf3640ReadsThePackedWords)
@@ -436,10 +438,13 @@ TEST(DataSetSpan, FirstAndLastTimeStampOfASeriesFile)
     }
     QString first, last;
     EXPECT_FALSE(FirstAndLastTimeStamp(dir + "/missing.csv", first, last));
-    // The file a kind is counted by.
+    // The file a kind is counted by: a series file, not any "*.csv".
     QString path;
+    EXPECT_FALSE(FirstSeriesFile(dir, DataSetKind::Csv, path));
+    writeFile(dir + "/03152024 S.csv", "a,1\n");
+    writeFile(dir + "/03152024 P1.csv", "a,1\n");
     EXPECT_TRUE(FirstSeriesFile(dir, DataSetKind::Csv, path));
-    EXPECT_EQ(path, dir + "/0.csv");
+    EXPECT_EQ(path, dir + "/03152024 P1.csv");
     EXPECT_FALSE(FirstSeriesFile(dir, DataSetKind::Binary, path));
 }
 

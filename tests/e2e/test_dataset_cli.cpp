@@ -104,15 +104,13 @@ TEST_F(DataSetCli, A2930RunOverTcpReadsBackRecordByRecord)
     }
     EXPECT_FALSE(velocity[0].isNull());
 
-    // Beyond the last record: no values, "No Date", exit 1.
-    r = pelion({"dataset", "record", "Data/Data-1", "4", "--json", "--section", "2"});
-    EXPECT_EQ(r.exitCode, 1);
-    const QJsonObject none = json(r.out);
-    EXPECT_EQ(none["n"].toInt(), 0);
-    EXPECT_EQ(none["time"].toString(), "No Date");
-    EXPECT_TRUE(none["TotalFlow"].isNull());
-    EXPECT_TRUE(none["SectionFlow"].toArray()[1].isNull());
-    EXPECT_EQ(none["PathStatus"].toArray()[0].toInt(), 0);
+    // Beyond the last record: nothing on stdout, the reason on stderr, exit 1.
+    for (const QStringList& form : {QStringList{"--json"}, QStringList{}}) {
+        r = pelion(QStringList{"dataset", "record", "Data/Data-1", "4", "--section", "2"} + form);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.contains("record 4 of Data/Data-1 not found (3 records)")) << r.err.toStdString();
+    }
 }
 
 TEST_F(DataSetCli, A3640RunOverAPtyIntoAChosenFolder)

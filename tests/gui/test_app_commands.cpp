@@ -12,6 +12,8 @@
 #include "params/param_print_renderer.h"
 
 #include <QFile>
+#include <cmath>
+#include <limits>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -95,6 +97,26 @@ TEST(AppCommands, LoadBinaryFileWritesItsTextCopyIntoTheStartFolder)
     s.trigger(cmd::Load);
     EXPECT_FLOAT_EQ(flowScaling(s.app->meter()), 1.5f);
     EXPECT_EQ(s.frame->windowTitle(), QStringLiteral("Pelion 2930 Flowmeter Interface - plant"));
+}
+
+TEST(AppCommands, LoadRefusesTextThatIsNotAParameterFile)
+{
+    Shell s;
+    const QString acd = write2930Acd(testenv::freshDir(QStringLiteral("good")) + QStringLiteral("/good.acd"), 2.5f);
+    s.willChooseModel(2);
+    s.host.queueOpenFile(acd);
+    s.trigger(cmd::Load);
+    ASSERT_FLOAT_EQ(flowScaling(s.app->meter()), 2.5f);
+    const QString bad = s.start + QStringLiteral("/random.cfg");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x01\x9c\xffnot an ini at all\0\0\x7f", 22));
+    f.close();
+    s.host.clear();
+    s.host.queueOpenFile(bad);
+    s.trigger(cmd::Load);
+    EXPECT_EQ(s.host.messages(), (QStringList{"not a parameter file\n" + bad, "Unable to read flowmeter parameter file"}));
+    EXPECT_FLOAT_EQ(flowScaling(s.app->meter()), 2.5f);   // nothing became its default
 }
 
 TEST(AppCommands, LoadRefusesOtherNamesAndUnreadableFiles)
@@ -278,6 +300,38 @@ TEST_F(AppWithSim, TransmitWithoutParametersRunsLoadAndCancelSendsNothing)
     s.host.answerNo();
     s.trigger(cmd::Receive);
     EXPECT_FLOAT_EQ(flowScaling(s.app->meter()), 3.25f);
+}
+
+TEST_F(AppWithSim, TransmitNamesValuesThatAreNoNumberAndAsksFirst)
+{
+    startSim(QStringLiteral("2930"));
+    Shell s;
+    connectShell(s, sim, 2);
+    s.host.answerNo();
+    s.trigger(cmd::Receive);
+    const float before = flowScaling(s.app->meter());
+    const QString acd = write2930Acd(testenv::freshDir(QStringLiteral("nan")) + QStringLiteral("/nan.acd"),
+                                     std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE(s.app->meter()->LoadBinary(acd, 0));
+    const QStringList questions{"Sending parameters will erase the current parameters.\n\nDo you wish to continue",
+                                "These parameters hold no number:\n[System1] FlowScaling\n\nDo you wish to send them anyway?"};
+    for (bool send : {false, true}) {
+        SCOPED_TRACE(send);
+        s.host.clear();
+        s.host.answerYes();
+        s.host.answer(send);
+        s.trigger(cmd::Transmit);
+        EXPECT_EQ(s.host.questions(), questions);
+        EXPECT_TRUE(s.host.messages().isEmpty()) << s.host.messages().join('|').toStdString();
+        // What the meter holds now.
+        s.host.answerNo();
+        s.trigger(cmd::Receive);
+        EXPECT_EQ(std::isnan(flowScaling(s.app->meter())), send);
+        if (!send) {
+            EXPECT_EQ(flowScaling(s.app->meter()), before);
+        }
+        ASSERT_TRUE(s.app->meter()->LoadBinary(acd, 0));
+    }
 }
 
 TEST_F(AppWithSim, FirmwareVersionAndDifferences)

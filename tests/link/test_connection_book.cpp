@@ -89,7 +89,8 @@ TEST(ConnectionBook, DialCharactersAndAddresses)
                         Ip{"1.2.3.-4", false, 0}, Ip{"0001.2.3.4", false, 0}}) {
         uint32_t v = 0;
         EXPECT_EQ(ParseIpAddress(QString::fromLatin1(c.text), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
 }

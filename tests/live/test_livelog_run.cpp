@@ -102,7 +102,7 @@ TEST_F(LiveLogRun, AFullDiskTurnsLoggingOffWithItsMessages)
     EXPECT_FALSE(log.append(meter));
     EXPECT_FALSE(log.isOn());
     EXPECT_EQ(log.statusText(), "  Data is not being logged");
-    EXPECT_EQ(ui.messages(), (QStringList{"File System Error: Unable to write data record to file",
+    EXPECT_EQ(ui.messages(), (QStringList{"File System Error: Unable to write data record to file\n" + log.folder() + "/03152024 E.csv",
                                           "An error has occurred while logging data.\n\nDatalogging will be turned off"}));
     // Off stays off: later polls write nothing and say nothing more.
     EXPECT_FALSE(log.append(meter));

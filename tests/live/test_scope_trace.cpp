@@ -11,6 +11,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -231,6 +232,11 @@ TEST(ScopeFiles, UntrustedFilesAreRefusedWithTheReasonAndLeaveTheTrace)
     const QString missing = testenv::freshDir() + QStringLiteral("/none.csv");
     EXPECT_FALSE(ReadScopeTraceFile(missing, t, &error));
     EXPECT_EQ(error, QStringLiteral("Unable tp open file for reading: ") + missing);
+    // A pipe is refused before it is opened: reading it would never end.
+    const QString fifo = testenv::freshDir() + QStringLiteral("/pipe.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(ReadScopeTraceFile(fifo, t, &error));
+    EXPECT_EQ(error, QStringLiteral("Unable tp open file for reading: ") + fifo);
     EXPECT_FALSE(WriteScopeTrace(testenv::freshDir() + QStringLiteral("/no/such/folder/t.csv"), t, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Unable to open file for writing: "))) << error.toStdString();
 }

@@ -157,10 +157,12 @@ TEST(BinaryParamFile, TwoNineThirtyClampsAnUnknownPulseMode)
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << int(model) << " mode " << c.mode);
             ParameterSet set = ParameterSet::forModel(model);
-            MeterInfo info = set.info();
-            info.ISMode = c.mode;
-            set.setInfo(info);
             ASSERT_TRUE(saveBinary(set, model, dir + "/m.acd"));
+            // The saver refuses a mode outside the choices, so the file gets it by hand.
+            QByteArray bytes = readAll(dir + "/m.acd");
+            const int at = 4 + 2052 - 184 + int(offsetof(MeterInfo, ISMode));
+            qToLittleEndian<int32_t>(c.mode, bytes.data() + at);
+            writeAll(dir + "/m.acd", bytes);
             ParameterSet loaded = ParameterSet::forModel(model);
             ASSERT_TRUE(loadBinary(loaded, model, dir + "/m.acd"));
             EXPECT_EQ(loaded.info().ISMode, c.loaded);

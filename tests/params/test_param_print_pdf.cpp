@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <cerrno>
 
 TEST(ParamPrintPdf, EachFamilysDefaultsReadBackFromThePdf)
 {
@@ -33,7 +34,7 @@ TEST(ParamPrintPdf, EachFamilysDefaultsReadBackFromThePdf)
 TEST(ParamPrintPdf, AnUnwritableTargetIsReported)
 {
     ScriptedHost host;
-    EXPECT_FALSE(printParametersToPdf(testenv::freshDir() + "/no/such/folder/x.pdf",
-                                      ParameterSet(Family::F2930), ModelCode::M2930, "T"));
-    EXPECT_EQ(host.messages(), QStringList{"Not able to connect to printer"});
+    const QString path = testenv::freshDir() + "/no/such/folder/x.pdf";
+    EXPECT_FALSE(printParametersToPdf(path, ParameterSet(Family::F2930), ModelCode::M2930, "T"));
+    EXPECT_EQ(host.messages(), QStringList{QStringLiteral("Error code %1 encountered opening file\n%2").arg(ENOENT).arg(path)});
 }

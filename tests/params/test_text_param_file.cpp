@@ -517,6 +517,9 @@ TEST(TextParamFile, FailuresReportFalseAndKeepThePreviousFile)
     // Nothing can be created in a folder that does not exist.
     EXPECT_FALSE(writeTextFile(set, ModelCode::M3640, dir + "/missing/x.cfg"));
     EXPECT_FALSE(QFile::exists(dir + "/missing/x.cfg"));
+    EXPECT_EQ(host.messages(),
+              QStringList{QStringLiteral("Error code %1 encountered opening file\n%2").arg(ENOENT).arg(dir + "/missing/x.cfg")});
+    host.clear();
 
     // A file that cannot be opened is not read as defaults.
     ParameterSet target(Family::F2930);
@@ -541,7 +544,7 @@ TEST(TextParamFile, FailuresReportFalseAndKeepThePreviousFile)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(host.messages(), QStringList{QStringLiteral("Error:%1 occurred writing line").arg(EFBIG)});
+    EXPECT_EQ(host.messages(), QStringList{QStringLiteral("Error:%1 occurred writing line\n%2").arg(EFBIG).arg(path)});
     EXPECT_EQ(readAll(path), QByteArray("old contents\r\n"));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"keep.cfg"});   // no temporary left behind
 }
