@@ -6,6 +6,7 @@
 #include "fuzz_support.h"
 
 #include "datalog/bin_record.h"
+#include "datalog/logger_settings.h"
 #include "datalog/time_stamp.h"
 #include "live/scope_trace.h"
 #include "meter/block_protocol.h"
@@ -258,6 +259,46 @@ void scopeSeeds(Corpus& corpus)
     corpus.add("fuzz_scope_trace", QByteArray(1, '\1') + dat);
 }
 
+// A 3640 logger of 50 records (status and section 1 flow) and a 2930 log.
+void logSeeds(Corpus& corpus)
+{
+    for (bool single : {false, true}) {
+        DatalogParams d{};
+        d.TempMain = 1;
+        LogFileSettings f;
+        f.logStatus = true;
+        f.minutes = 15;
+        f.variables = 1;
+        f.channels = 1;
+        StoreFileSettings(d, LogFile::Main, f);
+        QByteArray memory;
+        const QDateTime start(QDate(2024, 3, 15), QTime(6, 0));
+        for (int r = 0; r < 50; ++r) {
+            const QDateTime t = start.addSecs(900 * r);
+            const uint32_t words[5] = {uint32_t(t.time().minute()) << 5 | uint32_t(t.time().hour()) << 11 |
+                                           uint32_t(t.date().day()) << 16 | uint32_t(t.date().month()) << 21 |
+                                           uint32_t(t.date().year() % 100) << 25,
+                                       0, 1, 0, 0x42C80000u};
+            memory.append(reinterpret_cast<const char*>(words), sizeof words);
+        }
+        const QByteArray bin = binRecords(3);
+        corpus.add("fuzz_datalog_logs", Seed()
+                                            .bytes(QByteArray(reinterpret_cast<const char*>(&d), sizeof d))
+                                            .integer(250, 4)
+                                            .integer(0, 4)
+                                            .integer(single ? 1 : 0)
+                                            .integer(uint64_t(memory.size()), 3)
+                                            .bytes(memory)
+                                            .integer(1)
+                                            .integer(0x80000021u, 4)   // INT32_MIN + raw: 0x21
+                                            .integer(0x80000041u, 4)
+                                            .integer(1)
+                                            .integer(0)
+                                            .bytes(bin)
+                                            .build());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -274,6 +315,7 @@ int main(int argc, char** argv)
     linkSeeds(corpus);
     modbusSeeds(corpus);
     blockSeeds(corpus);
+    logSeeds(corpus);
     datalogSeeds(corpus);
     scopeSeeds(corpus);
     return 0;

@@ -9,4 +9,6 @@ PELION_SHOT_DIR=$PWD/docs QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x960x24" "$build/bin/gui_test_screenshots"
 PELION_SHOT_DIR=$PWD/docs QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x960x24" "$build/bin/gui_test_dialog_screenshots"
+PELION_SHOT_DIR=$PWD/docs QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1024x700x24" "$build/bin/gui_test_datalog_screenshots"
 ls -l docs/*.png

@@ -4,6 +4,10 @@
 #include "link/connect_dialog.h"
 #include "live/path_vars_window.h"
 #include "live/scope_dialog.h"
+#include "datalog/datalog_coll_dialog.h"
+#include "datalog/datalog_par_dialog.h"
+#include "datalog/translate_dialog.h"
+#include "meter/meter_log_adapter.h"
 #include "dialogs/set_clock_dialog.h"
 #include "dialogs/sys_par_dialog.h"
 #include "dialogs/vol_set_dialog.h"
@@ -20,6 +24,18 @@ DesktopShell::DesktopShell(const QString& startFolder)
     });
     m_app.setCommandDialog(cmd::DisplayRetrievedLog, [this](CMeter& meter) {
         CSeriesSelect::run(&meter, CSeriesSelect::RecordView, &m_frame);
+    });
+    m_app.setCommandDialog(cmd::DatalogSetup, [this](CMeter& meter) {
+        CMeterLogAdapter logger(meter);
+        CDatalogPar::run(&logger, &m_frame);
+    });
+    m_app.setCommandDialog(cmd::RetrieveLog, [this](CMeter& meter) {
+        CMeterLogAdapter logger(meter);
+        CDatalogColl::run(&logger, &m_frame);
+    });
+    m_app.setCommandDialog(cmd::TranslateLog, [this](CMeter& meter) {
+        CMeterLogAdapter logger(meter);
+        CTranslate::run(&logger, &m_frame);
     });
     m_app.setCommandDialog(cmd::SystemParams, [this](CMeter& meter) { CSysPar::run(&meter, &m_frame); });
     m_app.setCommandDialog(cmd::SetClock, [this](CMeter& meter) { CSetClock::run(&meter, &m_frame); });

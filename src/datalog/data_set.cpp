@@ -101,9 +101,9 @@ bool isSeriesCode(QStringView code)
     const QString digits = QString::number(n);
     return ok && code.mid(1) == digits && n >= 1 && n <= (code[0] == QLatin1Char('P') ? 10 : 5);
 }
+}  // namespace
 
-// The name is one the readers of that kind open for its own prefix.
-bool isSeriesFileName(const QString& name, DataSetKind kind)
+bool IsSeriesFileName(const QString& name, DataSetKind kind)
 {
     const QString prefix = LeadingDigits(name);
     const QStringView rest = QStringView(name).mid(prefix.size());
@@ -114,7 +114,6 @@ bool isSeriesFileName(const QString& name, DataSetKind kind)
     return rest == QLatin1String("E") || rest == QLatin1String("L")
            || (rest.size() == 2 && rest[0] == QLatin1Char('P') && rest[1].isDigit());
 }
-}
 
 bool FirstSeriesFile(const QString& folder, DataSetKind kind, QString& path)
 {
@@ -123,7 +122,7 @@ bool FirstSeriesFile(const QString& folder, DataSetKind kind, QString& path)
         const QString candidate = folder + QLatin1Char('/') + name;
         if (!IsRegularFile(candidate, folder))
             continue;
-        if (kind != DataSetKind::Binary && !isSeriesFileName(name, kind))
+        if (kind != DataSetKind::Binary && !IsSeriesFileName(name, kind))
             continue;
         path = candidate;
         return true;

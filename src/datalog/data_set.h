@@ -61,6 +61,11 @@ QString LeadingDigits(const QString& name);
 // Prefix of a live run starting on `day`: "%m%d%Y", e.g. "03152024".
 QString LiveDataSetPrefix(const QDate& day);
 
+// The name is one the readers of that kind open for its own prefix: for CSV
+// leading digits, a blank, a series code (Q1-Q5, T1-T5, V, P1-P10, S, L, E,
+// ES, EP, EL, PS, LS) and ".csv"; for legacy E, L and P0..P9 after the digits.
+bool IsSeriesFileName(const QString& name, DataSetKind kind);
+
 // The file a data set of that kind is counted by, in listing order: the
 // first "*.csv" file of the folder (CSV), its first file of any name (legacy)
 // or its first "*.bin" file (binary) that is a regular file inside the

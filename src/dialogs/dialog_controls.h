@@ -3,6 +3,7 @@
 // from (widget code: included by the *_dialog.cpp files only).
 #include "dialogs/dialog_fields.h"
 #include "platform/host.h"
+#include "widgets/dialog_controls.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -22,17 +23,12 @@ namespace dlgui {
 
 inline QPushButton* Button(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
+    return DialogButton(text, name, parent);
 }
 
 inline QRadioButton* Radio(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* b = new QRadioButton(text, parent);
-    b->setObjectName(name);
-    return b;
+    return DialogRadio(text, name, parent);
 }
 
 inline QLineEdit* Edit(const QString& name, QWidget* parent, int width = 90)

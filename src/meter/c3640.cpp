@@ -1,5 +1,6 @@
 #include "meter/c3640.h"
 
+#include "datalog/logger_settings.h"
 #include "datalog/status_words.h"
 #include "link/comm.h"
 #include "link/comm_center.h"
@@ -554,7 +555,7 @@ bool C3640::ReadWaveform(void* buffer, int size, int channel, int option)
 // ---- data log -----------------------------------------------------------------
 
 namespace {
-int blockSizeOf(int log) { return log == 1 ? 16380 : 4096; }
+int blockSizeOf(int log) { return BlockSizeWords(log == 1 ? LogFile::Main : LogFile::Temporary); }
 }
 
 int C3640::ReadLogDirectory(void* buffer, int size)

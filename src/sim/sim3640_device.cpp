@@ -92,7 +92,18 @@ bool Device::loadStateFile(const QString& path, QString* error)
 
 void Device::rebuildLog()
 {
-    m_log.rebuild(m_params.record<DatalogParams>(), m_measure, m_clock.meterTime(now()), m_clock.twelveHour());
+    m_log.rebuild(m_params.record<DatalogParams>(), m_measure, m_clock.meterTime(now()), m_clock.twelveHour(),
+                  m_logSettings.records);
+}
+
+void Device::setLogSettings(const LogSettings& settings)
+{
+    m_logSettings = settings;
+    applyLogSettings(m_params, settings);
+    normaliseValueCounts(m_params);
+    if (settings.twelveHour)
+        m_clock.setTwelveHour(true);
+    rebuildLog();
 }
 
 void Device::enterTransfer()
@@ -213,7 +224,8 @@ QByteArray Device::serve(QByteArrayView request)
         return reply;
     }
     case block::LogDirectory: {
-        const auto dir = m_log.directory();
+        auto dir = m_log.directory();
+        reportDirectory(dir.data(), m_params.record<DatalogParams>().TempMain, m_logSettings);
         block::Frame f;
         std::memcpy(f.data(), frame.data(), block::kFrameBytes);
         f[block::kOffSelector] = (dir[0] + dir[1]) > 0 ? 1 : 0xFF;   // -1: nothing logged
@@ -256,8 +268,12 @@ QByteArray Device::serve(QByteArrayView request)
     const auto place = map3640::placeOfCommand(write ? r->command - block::kWriteOffset : r->command);
     if (!place)
         return {};
-    if (!write)
-        return echo + itemWords(place->base, place->words);
+    if (!write) {
+        QByteArray item = itemWords(place->base, place->words);
+        if (place->kind == RecordKind::Datalog)
+            reportDatalogItem(reinterpret_cast<uint32_t*>(item.data()), m_logSettings);
+        return echo + item;
+    }
     storeWords(place->base, payload);
     if (place->kind == RecordKind::Datalog)
         rebuildLog();   // new logger settings start a new log
@@ -303,6 +319,7 @@ std::unique_ptr<sim::SimDevice> makeDevice(const sim::SimOptions& options, sim::
         return nullptr;
     if (options.id > 0)
         device->setAddress(options.id);
+    device->setLogSettings(options.log);
     device->setNoteSink(note);
     return device;
 }

@@ -9,6 +9,7 @@
 // header or checksum gets no answer.
 #include "meter/block_protocol.h"
 #include "params/parameter_set.h"
+#include "sim/sim3640_log.h"
 #include "sim/sim3640_model.h"
 #include "sim/sim_device.h"
 #include "sim/sim_models.h"
@@ -39,6 +40,8 @@ public:
     const MeterClock& clock() const { return m_clock; }
     // Refills the log memory from the data-logger settings, ending now.
     void rebuildLog();
+    // The log options of the command line (sim/sim3640_log.h).
+    void setLogSettings(const LogSettings& settings);
 
     QString model() const override;
     sim::FrameScan scan(QByteArrayView pending) const override;
@@ -60,6 +63,7 @@ private:
     Measurement m_measure;
     LogMemory m_log;
     MeterClock m_clock;
+    LogSettings m_logSettings;
     std::function<double()> m_now;
     sim::NoteSink m_note;
     int m_address = 1;

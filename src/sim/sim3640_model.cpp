@@ -388,12 +388,12 @@ std::vector<uint32_t> buildRecord(const LogLayout& layout, const Measurement& m,
 
 namespace {
 std::vector<uint32_t> fillFile(const LogLayout& layout, const Measurement& m, Instant now, bool twelveHour,
-                               int capacity, int days)
+                               int capacity, int days, int64_t count)
 {
     std::vector<uint32_t> out;
     const int n = layout.valuesPerRecord();
     const int interval = layout.intervalSeconds > 0 ? layout.intervalSeconds : 60;
-    const int64_t wanted = int64_t(days) * 86400 / interval;
+    const int64_t wanted = count >= 0 ? count : int64_t(days) * 86400 / interval;
     const int64_t records = std::min<int64_t>(capacity / n, wanted);
     const double last = std::floor(now / interval) * interval;
     out.reserve(static_cast<size_t>(records * n));
@@ -405,15 +405,19 @@ std::vector<uint32_t> fillFile(const LogLayout& layout, const Measurement& m, In
 }
 } // namespace
 
-void LogMemory::rebuild(const DatalogParams& d, const Measurement& m, Instant now, bool twelveHour)
+void LogMemory::rebuild(const DatalogParams& d, const Measurement& m, Instant now, bool twelveHour,
+                        std::optional<int64_t> records)
 {
+    // -1: the default span
+    const int64_t mainRecords = records && d.TempMain != 0 ? *records : -1;
+    const int64_t tempRecords = records && d.TempMain == 0 ? *records : -1;
     const LogLayout main = mainLayout(d), temp = tempLayout(d);
     m_mainN = main.valuesPerRecord();
     m_tempN = temp.valuesPerRecord();
     m_main = (d.MainLogStatus != 0 || d.MainParameterEnable != 0)
-                 ? fillFile(main, m, now, twelveHour, kMainCapacity, 3) : std::vector<uint32_t>{};
+                 ? fillFile(main, m, now, twelveHour, kMainCapacity, 3, mainRecords) : std::vector<uint32_t>{};
     m_temp = (d.TempLogStatus != 0 || d.TempParameterEnable != 0)
-                 ? fillFile(temp, m, now, twelveHour, kTempCapacity, 1) : std::vector<uint32_t>{};
+                 ? fillFile(temp, m, now, twelveHour, kTempCapacity, 1, tempRecords) : std::vector<uint32_t>{};
 }
 
 std::array<uint32_t, kDirectoryWords> LogMemory::directory() const

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace sim3640 {
@@ -106,7 +107,9 @@ inline constexpr int kDirectoryWords = 19;
 // The two log files, filled with a few days of records that end at `now`.
 class LogMemory {
 public:
-    void rebuild(const DatalogParams& d, const Measurement& m, Instant now, bool twelveHour);
+    // `records` (when given) fills the file TempMain names with that many.
+    void rebuild(const DatalogParams& d, const Measurement& m, Instant now, bool twelveHour,
+                 std::optional<int64_t> records = std::nullopt);
     // 1 = main, 0 = temporary (the TempMain word's meaning).
     const std::vector<uint32_t>& file(int log) const { return log == 1 ? m_main : m_temp; }
     std::array<uint32_t, kDirectoryWords> directory() const;
@@ -131,6 +134,7 @@ public:
     std::array<int32_t, 10> read(Instant now) const;
     void set(const std::array<int32_t, 10>& words, Instant now);
     bool twelveHour() const { return m_twelveHour; }
+    void setTwelveHour(bool on) { m_twelveHour = on; }
     Instant meterTime(Instant now) const { return now + m_offset; }
 
 private:

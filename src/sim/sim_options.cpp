@@ -37,7 +37,8 @@ QString usageText()
     return QStringLiteral(
         "usage: pelion-sim --model 2930|2930+|3640 (--tcp ADDR:PORT | --serial DEVICE [--baud N] [--parity none|odd|even])\n"
         "                  [--id N] [--state FILE.acd] [--save FILE.acd] [--faults LIST] [--seed N] [--pace]\n"
-        "                  [--key KEY] [-v]\n"
+        "                  [--key KEY] [-v] [--log-file main|temp] [--log-interval S] [--log-records N]\n"
+        "                  [--log-n N] [--log-count N] [--twelve-hour]\n"
         "\n"
         "Serves as a meter until killed. The first line on stdout is \"listening on ADDR:PORT\"\n"
         "(the real port when 0 was given) or \"serial DEVICE\".\n"
@@ -56,7 +57,7 @@ QString usageText()
         "  --seed N         seed of the %P faults and of the live values' noise (default 1)\n"
         "  --pace           send at the wire speed of the baud rate (10 bits per byte)\n"
         "  --key KEY        the four-character key of the privileged commands\n"
-        "  -v               log every request and every fault on stderr\n");
+        "  -v               log every request and every fault on stderr\n") + sim3640::logOptionsUsage();
 }
 
 std::optional<SimOptions> parseSimOptions(const QStringList& args, QString* error, QString* helpText)
@@ -152,6 +153,11 @@ std::optional<SimOptions> parseSimOptions(const QStringList& args, QString* erro
                 *error = QStringLiteral("--seed wants a non-negative integer, not \"%1\"").arg(value);
                 return std::nullopt;
             }
+        } else if (sim3640::isLogOption(name)) {
+            if (sim3640::logOptionTakesValue(name) && !takeValue())
+                return std::nullopt;
+            if (!sim3640::setLogOption(name, value, o.log, error))
+                return std::nullopt;
         } else if (name == QLatin1String("--key")) {
             if (!takeValue()) return std::nullopt;
             o.key = value;

@@ -4,6 +4,8 @@
 //   pelion-sim --model MODEL (--tcp ADDR:PORT | --serial DEVICE [--baud N]
 //              [--parity none|odd|even]) [--id N] [--state FILE.acd]
 //              [--save FILE.acd] [--faults LIST] [--seed N] [--pace] [--key KEY] [-v]
+#include "sim/sim3640_log.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -30,6 +32,7 @@ struct SimOptions {
     bool pace = false;
     QString key;                // privileged key; empty: the firmware's default
     bool verbose = false;
+    sim3640::LogSettings log;   // --log-* and --twelve-hour (3640)
 };
 
 // Parses the arguments after the program name. nullopt with `error` set for
