@@ -4,6 +4,7 @@
 #include "live/scope_window.h"
 #include "meter/meter.h"
 #include "platform/host.h"
+#include "widgets/dialog_controls.h"
 #include "widgets/window_print.h"
 
 #include <QCheckBox>
@@ -23,14 +24,6 @@ namespace {
 const char* const kReadoutNames[6] = {"velocityReadout", "gainDbReadout", "gainPctReadout",
                                       "fwdTravelReadout", "revTravelReadout", "deltaReadout"};
 const char* const kReadoutBlank[6] = {"Velocity: ", "Gain dB: ", "Gain %: ", "FwdT: ", "RevT: ", "DeltaT: "};
-
-QPushButton* makeButton(QWidget* parent, const QString& text, const char* name)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 // The three bitmap buttons' pictures, drawn here so no icon theme is needed.
 QIcon drawnIcon(const char* which)
@@ -130,15 +123,12 @@ void CScopeDlg::buildControls()
     m_path->setValue(1);
     m_zoomLabel->setBuddy(m_zoom);
     m_pathLabel->setBuddy(m_path);
-    m_waveform = new QRadioButton(QStringLiteral("Waveform"), m_controls);
-    m_waveform->setObjectName(QStringLiteral("waveformRadio"));
+    m_waveform = DialogRadio(QStringLiteral("Waveform"), QStringLiteral("waveformRadio"), m_controls);
     m_waveform->setChecked(true);
-    m_envelope = new QRadioButton(QStringLiteral("Envelope"), m_controls);
-    m_envelope->setObjectName(QStringLiteral("envelopeRadio"));
-    m_displayVariables = new QCheckBox(QStringLiteral("Display Variables"), m_controls);
-    m_displayVariables->setObjectName(QStringLiteral("displayVariables"));
-    m_buildHistory = new QCheckBox(QStringLiteral("Build History"), m_controls);
-    m_buildHistory->setObjectName(QStringLiteral("buildHistory"));
+    m_envelope = DialogRadio(QStringLiteral("Envelope"), QStringLiteral("envelopeRadio"), m_controls);
+    m_displayVariables =
+        DialogCheck(QStringLiteral("Display Variables"), QStringLiteral("displayVariables"), m_controls);
+    m_buildHistory = DialogCheck(QStringLiteral("Build History"), QStringLiteral("buildHistory"), m_controls);
     first->addWidget(m_zoomLabel);
     first->addWidget(m_zoom);
     first->addSpacing(16);
@@ -154,16 +144,16 @@ void CScopeDlg::buildControls()
     rows->addLayout(first);
 
     auto* second = new QHBoxLayout;
-    m_single = makeButton(m_controls, QStringLiteral("Single Sweep"), "singleSweepButton");
-    m_continuous = makeButton(m_controls, QStringLiteral("Continuous"), "continuousButton");
-    m_pause = makeButton(m_controls, QStringLiteral("Pause"), "pauseButton");
-    m_restore = makeButton(m_controls, QStringLiteral("Restore Config"), "restoreButton");
+    m_single = DialogButton(QStringLiteral("Single Sweep"), QStringLiteral("singleSweepButton"), m_controls);
+    m_continuous = DialogButton(QStringLiteral("Continuous"), QStringLiteral("continuousButton"), m_controls);
+    m_pause = DialogButton(QStringLiteral("Pause"), QStringLiteral("pauseButton"), m_controls);
+    m_restore = DialogButton(QStringLiteral("Restore Config"), QStringLiteral("restoreButton"), m_controls);
     m_print = makeBitmapButton(m_controls, "print", QStringLiteral("Print"), "printButton");
     m_open = makeBitmapButton(m_controls, "open", QStringLiteral("Open"), "openButton");
     m_save = makeBitmapButton(m_controls, "save", QStringLiteral("Save"), "saveButton");
-    m_help = makeButton(m_controls, QStringLiteral("?"), "helpButton");
+    m_help = DialogButton(QStringLiteral("?"), QStringLiteral("helpButton"), m_controls);
     m_help->setFixedWidth(m_help->sizeHint().height() + 8);
-    m_close = makeButton(m_controls, QStringLiteral("Close"), "closeButton");
+    m_close = DialogButton(QStringLiteral("Close"), QStringLiteral("closeButton"), m_controls);
     second->addWidget(m_single);
     second->addWidget(m_continuous);
     second->addWidget(m_pause);
