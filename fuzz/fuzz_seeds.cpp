@@ -228,6 +228,11 @@ void datalogSeeds(Corpus& corpus)
     };
     for (const QByteArray& s : stamps)
         corpus.add("fuzz_datalog_fields", s + ",1.500000,-2.25e3,,x,7\r\n");
+    QByteArray series;
+    for (const QByteArray& s : stamps)
+        series += s + ",1.500000,-2.25e3,,x,7\r\n" + s + ",12.345678,1\n";
+    corpus.add("fuzz_series_stream", series + "no comma\n,1,2\n03/15/24 25:00:00,1");
+    corpus.add("fuzz_series_stream", binRecords(2));
     corpus.add("fuzz_datalog_fields", binRecords(1));
 
     // CSV and legacy sets of both families: three lines per series file

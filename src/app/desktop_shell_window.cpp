@@ -1,5 +1,7 @@
 #include "app/desktop_shell_window.h"
 #include "base/file_utils.h"
+#include "graphs/active_graph_window.h"
+#include "graphs/data_graph_window.h"
 #include "live/series_select_dialog.h"
 #include "link/connect_dialog.h"
 #include "live/path_vars_window.h"
@@ -37,6 +39,14 @@ DesktopShell::DesktopShell(const QString& startFolder)
         CMeterLogAdapter logger(meter);
         CTranslate::run(&logger, &m_frame);
     });
+    m_app.setCommandDialog(cmd::GraphData, [this](CMeter& meter) {
+        CActiveGraph::run(&meter, FileTitleOf(m_app.currentFile()), &m_frame);
+    });
+    m_app.setCommandDialog(cmd::ReviewHistorical, [this](CMeter& meter) {
+        CSeriesSelect::run(&meter, CSeriesSelect::Graph, &m_frame);
+    });
+    CSeriesSelect::setGraphOpener([](CMeter& meter, const QString& folder, DataSetKind kind, const QString& entry,
+                                     QWidget* parent) { return CDataGraph::run(&meter, folder, kind, entry, parent); });
     m_app.setCommandDialog(cmd::SystemParams, [this](CMeter& meter) { CSysPar::run(&meter, &m_frame); });
     m_app.setCommandDialog(cmd::SetClock, [this](CMeter& meter) { CSetClock::run(&meter, &m_frame); });
     m_app.setCommandDialog(cmd::SetVolume, [this](CMeter& meter) { CVolSet::run(&meter, &m_frame); });

@@ -5,6 +5,7 @@
 // default), its kind taken from what the folder holds.
 #include "cli/cli_common.h"
 #include "cli/link_options.h"
+#include "cli/param_file_args.h"
 #include "cli/verb_registry.h"
 #include "datalog/data_set.h"
 #include "datalog/data_set_session.h"
@@ -52,20 +53,13 @@ struct Opened {
 // Common part of both sub-verbs: the folder, the model and an opened data set.
 int openDataSet(QStringList& args, int positional, Opened& opened, QStringList& values)
 {
-    QString error;
-    const auto modelText = takeOption(args, QStringLiteral("--model"), error);
-    if (!error.isEmpty())
-        return usageError(kVerb, error);
+    std::optional<ModelCode> chosen;
+    if (const auto rc = takeModelOption(args, kVerb, chosen))
+        return *rc;
     args.removeAll(QStringLiteral("--"));
     if (args.size() != positional)
         return usageError(kVerb, QStringLiteral("wrong number of arguments"));
-    ModelCode model = ModelCode::M2930;
-    if (modelText) {
-        const auto m = parseModelName(*modelText);
-        if (!m)
-            return usageError(kVerb, QStringLiteral("unknown model '%1' (use 2930, 2930+ or 3640)").arg(*modelText));
-        model = *m;
-    }
+    const ModelCode model = chosen.value_or(ModelCode::M2930);
     const QString folder = args[0];
     if (!QFileInfo(folder).isDir())
         return operationFailed(QStringLiteral("no data-set folder '%1'").arg(folder));

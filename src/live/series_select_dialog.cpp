@@ -63,7 +63,16 @@ bool DataSetEntry(CMeter& meter, const QString& folder, QString& entry)
             return false;
         }
         probe.close();
-        FirstAndLastTimeStamp(file, first, last, nullptr, folder);
+        bool readError = false;
+        FirstAndLastTimeStamp(file, first, last, &readError, folder);
+        if (readError && first.isEmpty()) {
+            host().message(QStringLiteral("File System Error: Unable to find first saved record time stamp"));
+            return false;
+        }
+        if (readError) {
+            host().message(QStringLiteral("File System Error: Unable to find last saved record time stamp"));
+            last.clear();
+        }
         // A stamp has at least two characters before its comma.
         if (first.size() < 2)
             first.clear();

@@ -18,7 +18,9 @@ class QPushButton;
 // One list entry: "<folder name>: <first time> to <last time>", or for a
 // binary log "<folder name>: " and the log's span. False (nothing listed) when
 // the folder holds no file, or its first file cannot be read ("File System
-// Error: Unable to find first saved record time stamp").
+// Error: Unable to find first saved record time stamp"). A last line that
+// cannot be read says "File System Error: Unable to find last saved record
+// time stamp" and leaves the end of the span empty.
 bool DataSetEntry(CMeter& meter, const QString& folder, QString& entry);
 // The first file of a folder in listing order, skipping folders; empty when none.
 QString FirstDataSetFile(const QString& folder);

@@ -4,6 +4,7 @@
 // with virtual functions is a stable enough boundary.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,7 +13,8 @@ class QWidget;
 
 namespace plotix {
 
-inline constexpr int kApiVersion = 1;
+// Raised whenever the layout of a type below changes.
+inline constexpr int kApiVersion = 2;
 
 inline constexpr const char* kLibraryId = "{42763B07-355E-490B-B5A3-1A353315800B}";
 inline constexpr const char* kControlClassId = "{7198528C-E277-4B39-B423-7E1B50F46EFA}";
@@ -76,6 +78,10 @@ enum Dispid : int {
     DISPID_AxisAutoMax = 44,
     DISPID_AxisAutoMin = 45,
     DISPID_AxisAutoTic = 46,
+    // Runs of points for one series, handed over in one call each.
+    DISPID_AddSeriesPoints = 47,  // (short Index, long Number, double* x, double* y) BOOL, painted now
+    DISPID_SetSeriesPoints = 48,  // the same, painted with the next repaint
+    DISPID_PointCount = 49,       // (short Index) long, read only: points the series at Index holds
 };
 
 // Dispatch ids of _DPlotixEvents.
@@ -107,7 +113,14 @@ public:
     static Variant fromInt(std::int32_t i) { Variant v; v.m_type = Type::Int32; v.m_int = i; return v; }
     static Variant fromDouble(double d) { Variant v; v.m_type = Type::Double; v.m_double = d; return v; }
     static Variant fromString(std::string s) { Variant v; v.m_type = Type::String; v.m_string = std::move(s); return v; }
-    static Variant fromArray(std::vector<double> a) { Variant v; v.m_type = Type::DoubleArray; v.m_array = std::move(a); return v; }
+    // Arrays are shared, not copied, when a variant is copied.
+    static Variant fromArray(std::vector<double> a)
+    {
+        Variant v;
+        v.m_type = Type::DoubleArray;
+        v.m_array = std::make_shared<const std::vector<double>>(std::move(a));
+        return v;
+    }
     static Variant fromColor(ColorRef c) { Variant v; v.m_type = Type::Color; v.m_int = static_cast<std::int32_t>(c); return v; }
 
     Type type() const { return m_type; }
@@ -129,12 +142,16 @@ public:
     double toDouble() const { return m_type == Type::Double ? m_double : static_cast<double>(m_int); }
     ColorRef toColor() const { return static_cast<ColorRef>(m_int); }
     const std::string& toString() const { return m_string; }
-    const std::vector<double>& toArray() const { return m_array; }
+    const std::vector<double>& toArray() const
+    {
+        static const std::vector<double> none;
+        return m_array ? *m_array : none;
+    }
 
     bool operator==(const Variant& o) const
     {
         return m_type == o.m_type && m_int == o.m_int && m_double == o.m_double && m_string == o.m_string
-            && m_array == o.m_array;
+            && toArray() == o.toArray();
     }
 
 private:
@@ -142,7 +159,7 @@ private:
     std::int32_t m_int = 0;
     double m_double = 0.0;
     std::string m_string;
-    std::vector<double> m_array;
+    std::shared_ptr<const std::vector<double>> m_array;
 };
 
 // Persisted properties by name, in exchange order.

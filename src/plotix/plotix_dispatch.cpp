@@ -128,19 +128,26 @@ struct Dispatcher {
         return true;
     }
 
-    // AddPoints and SetPts: a count and two arrays that must hold that many.
+    // AddPoints and SetPts (point i to series i), AddSeriesPoints and
+    // SetSeriesPoints (every point to one series): a count and two arrays
+    // that must hold that many.
     static Status addPoints(CPlotixCtrl& c, const Args& a, Variant& r, bool paint)
     {
-        const std::int32_t n = a[0].toInt();
-        const auto& xs = a[1].toArray();
-        const auto& ys = a[2].toArray();
+        const bool run = a.size() == 4;
+        const std::int32_t n = a[run ? 1 : 0].toInt();
+        const auto& xs = a[run ? 2 : 1].toArray();
+        const auto& ys = a[run ? 3 : 2].toArray();
         if (n > 0 && (static_cast<std::size_t>(n) > xs.size() || static_cast<std::size_t>(n) > ys.size()))
             return Status::BadArgument;
-        for (std::int32_t i = 0; i < n; ++i)
-            addPoint(c, i, xs[static_cast<std::size_t>(i)], ys[static_cast<std::size_t>(i)], paint);
+        const int count = std::max(0, n);
+        bool ok = true;
+        if (run)
+            ok = c.m_graph.AppendRun(a[0].toInt(), xs.data(), ys.data(), count, paint);
+        else
+            c.m_graph.AppendEach(xs.data(), ys.data(), count, paint);
         if (paint)
             c.update();
-        r = Variant::fromBool(true);
+        r = Variant::fromBool(ok);
         return Status::Ok;
     }
 
@@ -342,6 +349,10 @@ struct Dispatcher {
                                }));
             m.push_back(method(DISPID_SetPts, {A::Short, A::DoubleArray, A::DoubleArray}, A::Bool,
                                [](CPlotixCtrl& c, const Args& a, Variant& r) { return addPoints(c, a, r, false); }));
+            m.push_back(method(DISPID_AddSeriesPoints, {A::Short, A::Long, A::DoubleArray, A::DoubleArray}, A::Bool,
+                               [](CPlotixCtrl& c, const Args& a, Variant& r) { return addPoints(c, a, r, true); }));
+            m.push_back(method(DISPID_SetSeriesPoints, {A::Short, A::Long, A::DoubleArray, A::DoubleArray}, A::Bool,
+                               [](CPlotixCtrl& c, const Args& a, Variant& r) { return addPoints(c, a, r, false); }));
             m.push_back(method(DISPID_AddSeries, {A::Short, A::String, A::Short, A::Short, A::Color, A::Short}, A::Long,
                                [](CPlotixCtrl& c, const Args& a, Variant& r) {
                                    const int before = c.m_graph.SeriesCount();
@@ -351,6 +362,13 @@ struct Dispatcher {
                                    return Status::Ok;
                                }));
 
+            m.push_back({DISPID_PointCount, {A::Short}, A::Long,
+                         [](CPlotixCtrl& c, const Args& a) {
+                             const CSeries* s = series(c, a[0].toInt());
+                             return Variant::fromInt(s ? static_cast<std::int32_t>(s->m_points.size()) : 0);
+                         },
+                         {},
+                         {}});
             m.push_back(axisField(DISPID_AxisLabel, A::Short, A::String, label, &CAxisLabel::m_text));
             m.push_back({DISPID_AxisType, {A::Short}, A::Long,
                          [](CPlotixCtrl& c, const Args& a) {
@@ -399,6 +417,8 @@ struct Dispatcher {
         const bool isMethod = static_cast<bool>(m->call);
         if (isMethod != (kind == InvokeKind::Method))
             return Status::WrongKind;
+        if (kind == InvokeKind::PropertyPut && !m->put)
+            return Status::WrongKind;  // read only
         const std::size_t expected = m->params.size() + (kind == InvokeKind::PropertyPut ? 1 : 0);
         if (args.size() != expected)
             return Status::BadParamCount;
@@ -410,6 +430,22 @@ struct Dispatcher {
         if (kind == InvokeKind::PropertyPut) {
             if (const Status s = coerce(args.back(), m->type, value); s != Status::Ok)
                 return s;
+        }
+        // New points wait for the next paint; anything else may change how
+        // they map, so they are drawn first.
+        switch (dispid) {
+        case DISPID_AddPoint:
+        case DISPID_AddPoints:
+        case DISPID_SetPoint:
+        case DISPID_SetPts:
+        case DISPID_AddSeriesPoints:
+        case DISPID_SetSeriesPoints:
+        case DISPID_PointCount:
+            break;
+        default:
+            if (kind != InvokeKind::PropertyGet)
+                c.m_graph.FlushPendingPaints();
+            break;
         }
         Variant out;
         try {

@@ -24,6 +24,7 @@ PlotixGraph::PlotixGraph()
 
 PlotixGraph::~PlotixGraph()
 {
+    dropPending();
     // Series detach from the axes, so they go first.
     m_series.clear();
 }
@@ -49,15 +50,132 @@ CSeries* PlotixGraph::AddSeries(int kind, const std::string& name, int haxis, in
 
 void PlotixGraph::RemoveSeries(short id)
 {
+    FlushPendingPaints();
     std::erase_if(m_series, [id](const std::unique_ptr<CSeries>& s) { return s->m_id == id; });
 }
 
 bool PlotixGraph::RemoveAllSeries()
 {
+    dropPending();
     if (m_series.empty())
         return false;
     m_series.clear();
     return true;
+}
+
+CSeries* PlotixGraph::SeriesAt(int position) const
+{
+    if (position < 0 || position >= SeriesCount())
+        return nullptr;
+    return m_series[static_cast<std::size_t>(position)].get();
+}
+
+void PlotixGraph::RetitleRealTime(CAxis& axis, double v)
+{
+    const std::string before = axis.m_pLabel->m_text;
+    axis.SetTimeLabel(v);
+    if (axis.m_pLabel->m_text != before)
+        PaintAxisLabel(axis);
+}
+
+template <class PositionOf>
+bool PlotixGraph::appendBatch(PositionOf positionOf, const double* x, const double* y, int n, bool paintNow,
+                              bool oneSeries)
+{
+    auto axisIndex = [this](const CAxis* a) {
+        for (std::size_t i = 0; i < m_axes.size(); ++i)
+            if (m_axes[i].get() == a)
+                return static_cast<int>(i);
+        return -1;
+    };
+    // A run of single appends leaves each axis as the auto-scale after the
+    // last point on it found it: before that series dropped its oldest point.
+    int lastOnAxis[4] = {-1, -1, -1, -1};
+    bool all = true;
+    auto noteAxes = [&](const CSeries* s, int i) {
+        for (const CAxis* a : {s->m_pXAxis, s->m_pYAxis})
+            if (const int k = axisIndex(a); k >= 0)
+                lastOnAxis[k] = i;
+    };
+    if (n > 0 && positionOf(0) == positionOf(n - 1) && oneSeries) {
+        // A run: its last point is the last on both of its axes.
+        if (CSeries* s = SeriesAt(positionOf(0)))
+            noteAxes(s, n - 1);
+        else
+            all = false;
+    } else {
+        for (int i = 0; i < n; ++i) {
+            if (CSeries* s = SeriesAt(positionOf(i)))
+                noteAxes(s, i);
+            else
+                all = false;
+        }
+    }
+    std::vector<CSeries*> touched;
+    double lastTime[4] = {};
+    bool retitle[4] = {};
+    CSeries* run = oneSeries && n > 0 ? SeriesAt(positionOf(0)) : nullptr;
+    if (run && !m_bHasRealTimeAxis) {
+        // A run on a graph without a cap: the points, then one scaling,
+        // then each point painted as a single append paints it.
+        const int before = static_cast<int>(run->m_points.size());
+        run->AppendQuiet(x, y, n);
+        run->m_pXAxis->AutoScale();
+        run->m_pYAxis->AutoScale();
+        if (paintNow)
+            for (int k = 1; k <= n; ++k)
+                PaintNewPoints(*run, before + k);
+        n = 0;
+    }
+    for (int i = 0; i < n; ++i) {
+        CSeries* s = run ? run : SeriesAt(positionOf(i));
+        if (!s)
+            continue;
+        if (touched.empty() || touched.back() != s)
+            touched.push_back(s);
+        s->AppendQuiet(x[i], y[i]);
+        const int kx = axisIndex(s->m_pXAxis), ky = axisIndex(s->m_pYAxis);
+        if (kx >= 0 && lastOnAxis[kx] == i)
+            s->m_pXAxis->AutoScale();
+        if (ky >= 0 && lastOnAxis[ky] == i)
+            s->m_pYAxis->AutoScale();
+        if (run && paintNow)
+            PaintNewPoints(*s);  // before its oldest point may go
+        if (!m_bHasRealTimeAxis)
+            continue;
+        s->DropOverCap();
+        // Only the last title of each axis survives the batch.
+        if (ky >= 0 && s->m_pYAxis->m_type == 3) {
+            lastTime[ky] = y[i];
+            retitle[ky] = true;
+        }
+        if (kx >= 0 && s->m_pXAxis->m_type == 3) {
+            lastTime[kx] = x[i];
+            retitle[kx] = true;
+        }
+    }
+    if (paintNow && !run) {
+        // In series order, as single appends paint them: point i of a poll
+        // goes to the series at position i.
+        for (CSeries* s : touched)
+            PaintNewPoints(*s);
+    }
+    for (int k = 0; k < 4; ++k)
+        if (retitle[k])
+            RetitleRealTime(*m_axes[static_cast<std::size_t>(k)], lastTime[k]);
+    return all;
+}
+
+bool PlotixGraph::AppendEach(const double* x, const double* y, int n, bool paintNow)
+{
+    return appendBatch([](int i) { return i; }, x, y, n, paintNow, false);
+}
+
+bool PlotixGraph::AppendRun(int position, const double* x, const double* y, int n, bool paintNow)
+{
+    if (!SeriesAt(position))
+        return false;
+    return appendBatch([position](int) { return position; }, x, y, n, paintNow, true);
 }
 
 void PlotixGraph::OnScrollRequested()
@@ -82,6 +200,7 @@ void PlotixGraph::RequestRepaint()
 
 void PlotixGraph::InvalidateLayout()
 {
+    dropPending();
     if (!m_memDC.isNull()) {
         m_memDC = QImage();
         m_bLayoutValid = false;
@@ -89,13 +208,65 @@ void PlotixGraph::InvalidateLayout()
     Invalidate();
 }
 
-void PlotixGraph::PaintIntoImage(CGraphObj& element)
+void PlotixGraph::PaintNewPoints(CSeries& series, int end)
 {
     if (m_memDC.isNull())
         return;  // the first full layout paints everything
-    QPainter p(&m_memDC);
-    element.Draw(&p);
+    end = series.EndOf(end);
+    if (WholeImageDue()) {
+        // Still mapped: the newest point may ask a Real-Time axis to scroll.
+        series.SkipNewPoints(end);
+        return;
+    }
+    if (!m_bDeferPaint) {
+        series.MapNewest(end);
+        QPainter p(&m_memDC);
+        series.DrawPending(&p, end);
+        return;
+    }
+    series.MapNewest(end);
+    if (WholeImageDue()) {
+        series.SkipNewPoints(end);  // that point asked for a scroll: all is repainted
+        return;
+    }
+    // One paint for each that would have painted at once: where two lines
+    // of one polyline meet is drawn otherwise than where two polylines do.
+    m_pendingPaints.emplace_back(&series, series.m_droppedPoints + std::uint64_t(end));
+    ++series.m_pendingPaints;
 }
+
+void PlotixGraph::PaintAxisLabel(CAxis& axis)
+{
+    if (m_memDC.isNull() || WholeImageDue())
+        return;  // the next paint paints everything
+    if (!m_bDeferPaint) {
+        QPainter p(&m_memDC);
+        axis.m_pLabel->Draw(&p);
+        return;
+    }
+    for (std::size_t i = 0; i < m_axes.size(); ++i)
+        if (m_axes[i].get() == &axis)
+            m_pendingLabels |= 1u << i;
+}
+
+void PlotixGraph::FlushPendingPaints()
+{
+    if (!HasPendingPaints())
+        return;
+    if (m_memDC.isNull() || WholeImageDue()) {
+        dropPending();
+        return;
+    }
+    QPainter p(&m_memDC);
+    for (const auto& [s, end] : m_pendingPaints)
+        s->DrawPending(&p, static_cast<int>(end - s->m_droppedPoints));
+    for (std::size_t i = 0; i < m_axes.size(); ++i)
+        if (m_pendingLabels & (1u << i))
+            m_axes[i]->m_pLabel->Draw(&p);
+    dropPending();
+}
+
+bool PlotixGraph::IsPending(const CSeries* series) const { return series->m_pendingPaints > 0; }
 
 // ---------------------------------------------------------------- zoom
 
@@ -142,6 +313,9 @@ void PlotixGraph::ZoomPop()
 
 void PlotixGraph::OnDraw(QPainter* dc, const PRect& bounds)
 {
+    if (!m_bLayoutValid || !(bounds == m_boundsRect))
+        dropPending();  // the full layout paints everything
+    FlushPendingPaints();
     if (!m_bLayoutValid || !(bounds == m_boundsRect)) {
         FullLayout(bounds);
         m_bLayoutValid = true;
@@ -176,6 +350,7 @@ void PlotixGraph::paintFrame(QPainter& p)
 
 void PlotixGraph::FullLayout(const PRect& bounds)
 {
+    dropPending();
     if (!(bounds == m_boundsRect) && !m_memDC.isNull())
         m_memDC = QImage();
     m_plotRect = bounds;
@@ -232,6 +407,7 @@ void PlotixGraph::QuickRepaint(const PRect& bounds)
 {
     if (!m_bLayoutValid || m_memDC.isNull())
         return;
+    dropPending();
     QPainter p(&m_memDC);
     paintBackground(p, bounds);
     m_pTitle->Draw(&p);
@@ -254,6 +430,7 @@ void PlotixGraph::QuickRepaint(const PRect& bounds)
 
 void PlotixGraph::MouseDown(PPoint p, bool shift, bool control)
 {
+    FlushPendingPaints();
     if (m_zoomEnable && shift) {
         m_bDragging = true;
         m_zoomRect = {p.x, p.y, p.x, p.y};
@@ -266,6 +443,7 @@ void PlotixGraph::MouseDown(PPoint p, bool shift, bool control)
 
 void PlotixGraph::MouseMove(PPoint p, bool shift, bool control)
 {
+    FlushPendingPaints();
     if (!m_bDragging)
         return;
     if (m_panEnable && control && !(p == m_panAnchor)) {
@@ -285,6 +463,7 @@ void PlotixGraph::MouseMove(PPoint p, bool shift, bool control)
 
 void PlotixGraph::MouseUp(PPoint p, bool shift, bool control)
 {
+    FlushPendingPaints();
     m_bDragging = false;
     if (m_zoomEnable && shift) {
         if (m_zoomRect.left < m_zoomRect.right && m_zoomRect.top < m_zoomRect.bottom)

@@ -9,24 +9,35 @@
 
 namespace plotix {
 
+void PointBuffer::push_back(DataPoint p)
+{
+    if ((m_end >> kBlockShift) == m_blocks.size())
+        m_blocks.push_back(std::make_unique<DataPoint[]>(kBlockSize));
+    at(m_end++) = p;
+}
+
 void PointBuffer::pop_front()
 {
     if (empty())
         return;
-    ++m_head;
-    // Compact once the dropped prefix outweighs the live points.
-    if (m_head >= 1024 && m_head * 2 >= m_buf.size()) {
-        m_buf.erase(m_buf.begin(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_head));
+    if (++m_head == kBlockSize) {
+        m_blocks.erase(m_blocks.begin());
         m_head = 0;
+        m_end -= kBlockSize;
     }
+}
+
+void PointBuffer::clear()
+{
+    m_blocks.clear();
+    m_head = m_end = 0;
 }
 
 void PointBuffer::assign(const double* x, const double* y, std::size_t n)
 {
     clear();
-    m_buf.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
-        m_buf.push_back({x[i], y[i]});
+        push_back({x[i], y[i]});
 }
 
 CSeries::CSeries(PlotixGraph* ctrl, int kind, CAxis* xAxis, CAxis* yAxis)
@@ -68,6 +79,40 @@ void CSeries::MoveToYAxis(CAxis* axis)
     m_pYAxis->AutoScale();
 }
 
+void RunningExtremes::add(double v)
+{
+    if (!std::isfinite(v))
+        return;
+    if (loCount == 0) {
+        lo = hi = v;
+        loCount = hiCount = 1;
+        return;
+    }
+    if (v < lo) {
+        lo = v;
+        loCount = 1;
+    } else if (v == lo) {
+        ++loCount;
+    }
+    if (v > hi) {
+        hi = v;
+        hiCount = 1;
+    } else if (v == hi) {
+        ++hiCount;
+    }
+}
+
+bool RunningExtremes::remove(double v)
+{
+    if (!std::isfinite(v) || loCount == 0)
+        return true;
+    if (v == lo && --loCount == 0)
+        return false;
+    if (v == hi && --hiCount == 0)
+        return false;
+    return true;
+}
+
 void WindowExtremes::push(std::uint64_t seq, double v)
 {
     if (!std::isfinite(v))
@@ -105,43 +150,80 @@ void CSeries::recomputeRanges() const
 {
     m_xExt.clear();
     m_yExt.clear();
+    m_xRun.clear();
+    m_yRun.clear();
     m_firstSeq = 0;
     for (std::size_t i = 0; i < m_points.size(); ++i) {
-        m_xExt.push(i, m_points[i].x);
-        m_yExt.push(i, m_points[i].y);
+        const DataPoint& p = m_points[i];
+        if (m_windowed) {
+            m_xExt.push(i, p.x);
+            m_yExt.push(i, p.y);
+        } else {
+            m_xRun.add(p.x);
+            m_yRun.add(p.y);
+        }
     }
     m_rangesDirty = false;
 }
 
+bool CSeries::breaksOrder(std::size_t i) const
+{
+    const double x = m_points[i].x;
+    return !std::isfinite(x) || (i > 0 && x < m_points[i - 1].x);
+}
+
+void CSeries::setBreaks(std::size_t breaks)
+{
+    m_orderBreaks = breaks;
+    m_sortedX = breaks == 0;
+}
+
 void CSeries::rescanShape()
 {
-    m_sortedX = true;
+    std::size_t breaks = 0;
     m_nanY = 0;
     for (std::size_t i = 0; i < m_points.size(); ++i) {
-        const DataPoint& p = m_points[i];
-        if (!std::isfinite(p.x) || (i > 0 && p.x < m_points[i - 1].x))
-            m_sortedX = false;
-        if (std::isnan(p.y))
+        breaks += breaksOrder(i) ? 1 : 0;
+        if (std::isnan(m_points[i].y))
             ++m_nanY;
     }
+    setBreaks(breaks);
 }
 
 ValueRange CSeries::XRange() const
 {
     if (m_rangesDirty)
         recomputeRanges();
-    return m_xExt.range();
+    return m_windowed ? m_xExt.range() : m_xRun.range();
 }
 
 ValueRange CSeries::YRange() const
 {
     if (m_rangesDirty)
         recomputeRanges();
-    return m_yExt.range();
+    return m_windowed ? m_yExt.range() : m_yRun.range();
 }
 
 int CSeries::PixelX(double x) const { return m_pXAxis->ValueToPixel(x); }
 int CSeries::PixelY(double y) const { return m_pYAxis->ValueToPixel(y); }
+
+void CSeries::ScrollForNewest(int end) const
+{
+    if (end <= 0)
+        return;
+    // Only a Real-Time axis acts on a scroll request.
+    const DataPoint& p = m_points[static_cast<std::size_t>(end - 1)];
+    if (m_pXAxis->m_type == 3)
+        m_pXAxis->ValueToPixel(p.x);
+    if (m_pYAxis->m_type == 3)
+        m_pYAxis->ValueToPixel(p.y);
+}
+
+QPoint CSeries::QuietPixelOf(std::size_t i) const
+{
+    const DataPoint& p = m_points[i];
+    return {m_pXAxis->ValueToPixelQuiet(p.x), m_pYAxis->ValueToPixelQuiet(p.y)};
+}
 
 QPoint CSeries::PixelOf(std::size_t i) const
 {
@@ -151,49 +233,99 @@ QPoint CSeries::PixelOf(std::size_t i) const
     return {m_pXAxis->ValueToPixelQuiet(p.x), m_pYAxis->ValueToPixelQuiet(p.y)};
 }
 
-void CSeries::Append(double x, double y, bool paintNow)
+void CSeries::AppendQuiet(double x, double y)
 {
-    if (!std::isfinite(x) || (!m_points.empty() && x < m_points[m_points.size() - 1].x))
-        m_sortedX = false;
+    m_points.push_back({x, y});
+    if (breaksOrder(m_points.size() - 1))
+        setBreaks(m_orderBreaks + 1);
     if (std::isnan(y))
         ++m_nanY;
-    m_points.push_back({x, y});
     ++m_version;
-    if (!m_rangesDirty) {
+    if (m_rangesDirty)
+        return;
+    if (m_windowed) {
         const std::uint64_t seq = m_firstSeq + m_points.size() - 1;
         m_xExt.push(seq, x);
         m_yExt.push(seq, y);
+    } else {
+        m_xRun.add(x);
+        m_yRun.add(y);
     }
+}
+
+void CSeries::AppendQuiet(const double* x, const double* y, int n)
+{
+    if (n <= 0)
+        return;
+    if (m_windowed || m_rangesDirty) {
+        for (int i = 0; i < n; ++i)
+            AppendQuiet(x[i], y[i]);
+        return;
+    }
+    // The same bookkeeping as one point at a time, in one pass.
+    double prev = m_points.empty() ? 0.0 : m_points.back().x;
+    bool hasPrev = !m_points.empty();
+    std::size_t breaks = m_orderBreaks;
+    for (int i = 0; i < n; ++i) {
+        const double xi = x[i], yi = y[i];
+        m_points.push_back({xi, yi});
+        if (!std::isfinite(xi) || (hasPrev && xi < prev))
+            ++breaks;
+        if (std::isnan(yi))
+            ++m_nanY;
+        m_xRun.add(xi);
+        m_yRun.add(yi);
+        prev = xi;
+        hasPrev = true;
+    }
+    setBreaks(breaks);
+    m_version += std::uint64_t(n);
+}
+
+void CSeries::DropOverCap()
+{
+    if (!m_pCtrl || !m_pCtrl->m_bHasRealTimeAxis || m_points.size() <= static_cast<std::size_t>(kRealTimePointCap))
+        return;
+    // A first point still waiting to be drawn is drawn before it goes.
+    if (m_drawn == 0 && m_pCtrl->IsPending(this))
+        m_pCtrl->FlushPendingPaints();
+    if (std::isnan(m_points[0].y))
+        --m_nanY;
+    // Point 1 becomes the first: it now breaks the order only when not finite.
+    std::size_t breaks = m_orderBreaks - (breaksOrder(0) ? 1 : 0) - (breaksOrder(1) ? 1 : 0);
+    m_points.pop_front();
+    breaks += breaksOrder(0) ? 1 : 0;
+    setBreaks(breaks);
+    ++m_version;
+    if (!m_windowed) {
+        // From the first drop on the extremes slide with the window.
+        m_windowed = true;
+        invalidateRanges();
+    } else if (!m_rangesDirty) {
+        m_xExt.popFront(m_firstSeq);
+        m_yExt.popFront(m_firstSeq);
+        ++m_firstSeq;
+    }
+    // The painter's mark never goes below the first point.
+    m_drawn = std::max(0, m_drawn - 1);
+    ++m_droppedPoints;
+}
+
+void CSeries::Append(double x, double y, bool paintNow)
+{
+    AppendQuiet(x, y);
     m_pXAxis->AutoScale();
     m_pYAxis->AutoScale();
     if (paintNow && m_pCtrl)
-        m_pCtrl->PaintIntoImage(*this);
+        m_pCtrl->PaintNewPoints(*this);
     if (m_pCtrl && m_pCtrl->m_bHasRealTimeAxis) {
-        if (m_points.size() > static_cast<std::size_t>(kRealTimePointCap)) {
-            if (std::isnan(m_points[0].y))
-                --m_nanY;
-            m_points.pop_front();
-            ++m_version;
-            if (!m_rangesDirty) {
-                m_xExt.popFront(m_firstSeq);
-                m_yExt.popFront(m_firstSeq);
-                ++m_firstSeq;
-            }
-            // The painter's mark never goes below the first point.
-            m_drawn = std::max(0, m_drawn - 1);
-        }
+        DropOverCap();
         // The title shows whole seconds: points of one poll share its text,
         // which is painted once.
-        auto retitle = [this](CAxis& axis, double v) {
-            const std::string before = axis.m_pLabel->m_text;
-            axis.SetTimeLabel(v);
-            if (axis.m_pLabel->m_text != before)
-                m_pCtrl->PaintIntoImage(*axis.m_pLabel);
-        };
         if (m_pYAxis->m_type == 3)
-            retitle(*m_pYAxis, y);
+            m_pCtrl->RetitleRealTime(*m_pYAxis, y);
         if (m_pXAxis->m_type == 3)
-            retitle(*m_pXAxis, x);
+            m_pCtrl->RetitleRealTime(*m_pXAxis, x);
     }
 }
 
@@ -210,14 +342,34 @@ void CSeries::SetData(const double* x, const double* y, int n)
     m_pYAxis->AutoScale();
 }
 
+namespace {
+// A changed value keeps the running extremes when it can; otherwise they
+// are rebuilt at the next look.
+void replaceValue(RunningExtremes& run, bool windowed, bool& dirty, double before, double after)
+{
+    if (dirty)
+        return;
+    if (windowed || !run.remove(before)) {
+        dirty = true;
+        return;
+    }
+    run.add(after);
+}
+}  // namespace
+
 int CSeries::SetX(int i, double v)
 {
     if (i < 0 || static_cast<std::size_t>(i) >= m_points.size())
         return i;
-    m_points[static_cast<std::size_t>(i)].x = v;
+    const std::size_t at = static_cast<std::size_t>(i);
+    const bool hasNext = at + 1 < m_points.size();
+    std::size_t breaks = m_orderBreaks - (breaksOrder(at) ? 1 : 0) - (hasNext && breaksOrder(at + 1) ? 1 : 0);
+    const double before = m_points[at].x;
+    m_points[at].x = v;
+    breaks += (breaksOrder(at) ? 1 : 0) + (hasNext && breaksOrder(at + 1) ? 1 : 0);
+    setBreaks(breaks);
     ++m_version;
-    rescanShape();
-    invalidateRanges();
+    replaceValue(m_xRun, m_windowed, m_rangesDirty, before, v);
     m_pXAxis->AutoScale();
     if (m_pCtrl)
         m_pCtrl->Invalidate();
@@ -228,10 +380,13 @@ int CSeries::SetY(int i, double v)
 {
     if (i < 0 || static_cast<std::size_t>(i) >= m_points.size())
         return i;
-    m_points[static_cast<std::size_t>(i)].y = v;
+    const std::size_t at = static_cast<std::size_t>(i);
+    const double before = m_points[at].y;
+    m_nanY += (std::isnan(v) ? 1 : 0);
+    m_nanY -= (std::isnan(before) ? 1 : 0);
+    m_points[at].y = v;
     ++m_version;
-    rescanShape();
-    invalidateRanges();
+    replaceValue(m_yRun, m_windowed, m_rangesDirty, before, v);
     m_pYAxis->AutoScale();
     if (m_pCtrl)
         m_pCtrl->Invalidate();

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <utility>
 #include <string>
 #include <vector>
@@ -16,29 +17,48 @@ namespace plotix {
 
 class CAxis;
 
-// Points in append order. Dropping the oldest point is O(1) amortised, which
-// keeps a capped live series cheap.
+// Points in append order, in blocks of 4096: appending never moves what is
+// stored (a long series grows without a copy and without twice its size in
+// spare room), and dropping the oldest point is O(1), which keeps a capped
+// live series cheap.
 class PointBuffer {
 public:
-    std::size_t size() const { return m_buf.size() - m_head; }
-    bool empty() const { return size() == 0; }
-    const DataPoint& operator[](std::size_t i) const { return m_buf[m_head + i]; }
-    DataPoint& operator[](std::size_t i) { return m_buf[m_head + i]; }
-    const DataPoint* data() const { return m_buf.data() + m_head; }
-    void push_back(DataPoint p) { m_buf.push_back(p); }
+    static constexpr std::size_t kBlockShift = 12;
+    static constexpr std::size_t kBlockSize = std::size_t(1) << kBlockShift;
+
+    std::size_t size() const { return m_end - m_head; }
+    bool empty() const { return m_end == m_head; }
+    const DataPoint& operator[](std::size_t i) const { return at(m_head + i); }
+    DataPoint& operator[](std::size_t i) { return at(m_head + i); }
+    const DataPoint& back() const { return at(m_end - 1); }
+    void push_back(DataPoint p);
     void pop_front();
-    void clear() { m_buf.clear(); m_head = 0; }
+    void clear();
     void assign(const double* x, const double* y, std::size_t n);
 
 private:
-    std::vector<DataPoint> m_buf;
-    std::size_t m_head = 0;
+    DataPoint& at(std::size_t j) const { return m_blocks[j >> kBlockShift][j & (kBlockSize - 1)]; }
+    std::vector<std::unique_ptr<DataPoint[]>> m_blocks;
+    std::size_t m_head = 0;  // in the first block
+    std::size_t m_end = 0;
 };
 
 // Range of the finite values of one coordinate.
 struct ValueRange {
     double lo = 0.0, hi = 0.0;
     bool valid = false;
+};
+
+// The extremes of the finite values of a coordinate and how often each
+// occurs, so that a value changed in place rarely needs a rescan.
+struct RunningExtremes {
+    double lo = 0.0, hi = 0.0;
+    std::size_t loCount = 0, hiCount = 0;
+    void add(double v);
+    // False when the only occurrence of an extreme went: a rescan is due.
+    bool remove(double v);
+    void clear() { *this = {}; }
+    ValueRange range() const { return loCount ? ValueRange{lo, hi, true} : ValueRange{}; }
 };
 
 // The extremes of values that arrive at the back and leave at the front,
@@ -61,6 +81,15 @@ public:
 
     // Paints the points appended since the last call.
     void Draw(QPainter* dc) override = 0;
+    // What Draw does but the painting: the newest point is mapped (a
+    // Real-Time axis may be asked to scroll) and the points count as drawn.
+    // `end`: the points as far as the paint goes (all when -1).
+    virtual void SkipNewPoints(int end = -1) = 0;
+    // Draw's mapping of the newest point alone, when Draw would map it.
+    virtual void MapNewest(int end = -1) = 0;
+    // Draw up to (not including) point `end`, without any scroll request:
+    // the newest point was mapped when it came.
+    virtual void DrawPending(QPainter* dc, int end) = 0;
     virtual void Append(double x, double y, bool paintNow);
     virtual void SetData(const double* x, const double* y, int n);
     virtual int SetX(int i, double v);
@@ -81,6 +110,15 @@ public:
     // to scroll: the window follows the latest data, and older points that
     // fell off its start must not pull it back on every repaint.
     QPoint PixelOf(std::size_t i) const;
+    QPoint QuietPixelOf(std::size_t i) const;
+    // What mapping the newest point does beyond its pixel: a Real-Time axis
+    // is asked to scroll when the point lies outside its window.
+    void ScrollForNewest(int end) const;
+    int EndOf(int end) const
+    {
+        const int count = static_cast<int>(m_points.size());
+        return end < 0 || end > count ? count : end;
+    }
 
     PointBuffer m_points;
     int m_drawn = 0;
@@ -95,6 +133,19 @@ public:
     // together they let the painter find pixel columns by search.
     bool m_sortedX = true;
     std::size_t m_nanY = 0;
+    // Paints of new points waiting in the graph's list, and the points
+    // dropped from the front so far (the list counts points from the first
+    // one ever appended).
+    int m_pendingPaints = 0;
+    std::uint64_t m_droppedPoints = 0;
+
+    // The parts of Append without its scaling, painting and cap: the graph's
+    // batches run those once per batch.
+    void AppendQuiet(double x, double y);
+    // Many points at once, the same way.
+    void AppendQuiet(const double* x, const double* y, int n);
+    // Drops the oldest point when a Real-Time graph holds more than its cap.
+    void DropOverCap();
 
 protected:
     bool canPaint(QPainter* dc) const;
@@ -105,10 +156,18 @@ protected:
 private:
     void recomputeRanges() const;
     void rescanShape();
+    // Whether point i breaks the order of x (not finite, or below its predecessor).
+    bool breaksOrder(std::size_t i) const;
+    void setBreaks(std::size_t breaks);
 
+    // Until a point leaves the front the extremes are running ones; after
+    // that a sliding window over what is left.
+    mutable RunningExtremes m_xRun, m_yRun;
     mutable WindowExtremes m_xExt, m_yExt;
+    mutable bool m_windowed = false;
     mutable std::uint64_t m_firstSeq = 0;  // sequence number of m_points[0]
     mutable bool m_rangesDirty = false;
+    std::size_t m_orderBreaks = 0;  // points for which breaksOrder holds
 };
 
 class CLineSeries : public CSeries {
@@ -116,6 +175,9 @@ public:
     CLineSeries(PlotixGraph* ctrl, CAxis* xAxis, CAxis* yAxis) : CSeries(ctrl, 0, xAxis, yAxis) {}
 
     void Draw(QPainter* dc) override;
+    void SkipNewPoints(int end = -1) override;
+    void MapNewest(int end = -1) override;
+    void DrawPending(QPainter* dc, int end) override;
     PSize GetMarkerSize() const override { return {9, m_penWidth}; }
     int DrawLegendEntry(QPainter* dc, int x, int y, int markerWidth, COLORREF textColor) override;
     void DrawAll(QPainter* dc) override;
@@ -147,6 +209,9 @@ public:
     CPointSeries(PlotixGraph* ctrl, CAxis* xAxis, CAxis* yAxis) : CSeries(ctrl, 1, xAxis, yAxis) {}
 
     void Draw(QPainter* dc) override;
+    void SkipNewPoints(int end = -1) override;
+    void MapNewest(int end = -1) override;
+    void DrawPending(QPainter* dc, int end) override;
     PSize GetMarkerSize() const override { return {m_markerWidth, m_markerHeight}; }
     int DrawLegendEntry(QPainter* dc, int x, int y, int markerWidth, COLORREF textColor) override;
     void DrawAll(QPainter* dc) override;
@@ -156,7 +221,7 @@ public:
     int m_markerWidth = 5;
 
 private:
-    void drawMarkers(QPainter* dc, int from, int to);
+    void drawMarkers(QPainter* dc, int from, int to, bool quiet = false);
     void drawMarker(QPainter* dc, const PRect& r) const;
 };
 

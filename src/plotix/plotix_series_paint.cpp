@@ -74,9 +74,8 @@ void CLineSeries::buildPolyline(QPolygon& out) const
     if (!reduce) {
         out.resize(static_cast<qsizetype>(n));
         QPoint* dst = out.data();
-        const DataPoint* src = m_points.data();
         for (std::size_t i = 0; i < n; ++i)
-            dst[i] = pixel(src[i]);
+            dst[i] = pixel(m_points[i]);
         return;
     }
     // A run of points in one pixel column becomes its first point, its two
@@ -108,7 +107,7 @@ void CLineSeries::buildPolyline(QPolygon& out) const
         // x never decreases: each column is one index range, found by
         // galloping search, and its extremes come from the raw values (the
         // mapping keeps their order), so most points are never mapped.
-        const DataPoint* pts = m_points.data();
+        const PointBuffer& pts = m_points;
         auto column = [&](std::size_t i) { return ax.FromOffset(mx.Offset(pts[i].x)); };
         const bool flipped = !m_pYAxis->m_bHorizontal;  // larger values sit higher
         std::size_t begin = 0;
@@ -184,7 +183,23 @@ void CLineSeries::buildPolyline(QPolygon& out) const
 
 void CLineSeries::Draw(QPainter* dc)
 {
-    const int count = static_cast<int>(m_points.size());
+    if (!canPaint(dc))
+        return;
+    MapNewest();
+    DrawPending(dc, static_cast<int>(m_points.size()));
+}
+
+void CLineSeries::MapNewest(int end)
+{
+    const int count = EndOf(end);
+    if (count < 2 || !m_bVisible || m_drawn >= count - 1)
+        return;
+    ScrollForNewest(count);
+}
+
+void CLineSeries::DrawPending(QPainter* dc, int end)
+{
+    const int count = std::min(end, static_cast<int>(m_points.size()));
     if (count < 2 || !canPaint(dc) || m_drawn >= count - 1)
         return;
     beginPaint(dc);
@@ -193,10 +208,19 @@ void CLineSeries::Draw(QPainter* dc)
     QPolygon pts;
     pts.reserve(count - from);
     for (int i = from; i < count; ++i)
-        pts.append(PixelOf(static_cast<std::size_t>(i)));
+        pts.append(QuietPixelOf(static_cast<std::size_t>(i)));
     dc->drawPolyline(pts);
     m_drawn = count - 1;
     endPaint(dc);
+}
+
+void CLineSeries::SkipNewPoints(int end)
+{
+    const int count = EndOf(end);
+    if (count < 2 || !m_bVisible || m_drawn >= count - 1)
+        return;
+    ScrollForNewest(count);
+    m_drawn = count - 1;
 }
 
 void CLineSeries::DrawAll(QPainter* dc)
@@ -260,14 +284,14 @@ void CPointSeries::drawMarker(QPainter* dc, const PRect& r) const
     }
 }
 
-void CPointSeries::drawMarkers(QPainter* dc, int from, int to)
+void CPointSeries::drawMarkers(QPainter* dc, int from, int to, bool quiet)
 {
     beginPaint(dc);
     dc->setPen(QPen(Qt::black, 0));  // the off-screen context's default pen
     dc->setBrush(ToQColor(m_color));
     const int hw = m_markerWidth / 2, hh = m_markerHeight / 2;
     for (int i = from; i < to; ++i) {
-        const QPoint c = PixelOf(static_cast<std::size_t>(i));
+        const QPoint c = quiet ? QuietPixelOf(static_cast<std::size_t>(i)) : PixelOf(static_cast<std::size_t>(i));
         drawMarker(dc, {c.x() - hw, c.y() - hh, c.x() + hw, c.y() + hh});
     }
     endPaint(dc);
@@ -275,10 +299,35 @@ void CPointSeries::drawMarkers(QPainter* dc, int from, int to)
 
 void CPointSeries::Draw(QPainter* dc)
 {
-    const int count = static_cast<int>(m_points.size());
+    if (!canPaint(dc))
+        return;
+    MapNewest();
+    DrawPending(dc, static_cast<int>(m_points.size()));
+}
+
+void CPointSeries::MapNewest(int end)
+{
+    const int count = EndOf(end);
+    if (!m_bVisible || m_drawn >= count)
+        return;
+    ScrollForNewest(count);
+}
+
+void CPointSeries::DrawPending(QPainter* dc, int end)
+{
+    const int count = std::min(end, static_cast<int>(m_points.size()));
     if (!canPaint(dc) || m_drawn >= count)
         return;
-    drawMarkers(dc, std::max(0, m_drawn), count);
+    drawMarkers(dc, std::max(0, m_drawn), count, true);
+    m_drawn = count;
+}
+
+void CPointSeries::SkipNewPoints(int end)
+{
+    const int count = EndOf(end);
+    if (!m_bVisible || m_drawn >= count)
+        return;
+    ScrollForNewest(count);
     m_drawn = count;
 }
 

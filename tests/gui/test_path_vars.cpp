@@ -28,6 +28,7 @@ namespace {
 
 using live::ScriptedMeter;
 using live::StepScript;
+using live::TickedMeter;
 using Form = CPathVarsForm;
 
 struct Monitor : testing::Test {
@@ -411,30 +412,6 @@ TEST_F(Monitor, PrintPutsOnePageNamedPathVars)
     EXPECT_GT(QFileInfo(pdf).size(), 20000);
 }
 
-// A 2930-family meter that notes the tick of every poll.
-template <class Base>
-class TickedMeter : public Base {
-public:
-    explicit TickedMeter(CCommCenter* center) : Base(center) { this->m_paramsValid = true; }
-    bool IsConnected() override { return true; }
-    bool ResumeMeter() override
-    {
-        resumedAt = TickCount();
-        return true;
-    }
-    bool Poll(bool) override
-    {
-        ticks.push_back(TickCount());
-        PumpDelay(5);
-        if (onPoll)
-            onPoll();
-        return true;
-    }
-    std::vector<int64_t> ticks;
-    int64_t resumedAt = 0;
-    std::function<void()> onPoll;
-};
-
 // The 2930 rests 2.5 s between polls, the 2930+ polls again at once (virtual time).
 TEST(MonitorPacing, The2930RestsBetweenPollsAndThe2930PlusDoesNot)
 {
@@ -450,10 +427,7 @@ TEST(MonitorPacing, The2930RestsBetweenPollsAndThe2930PlusDoesNot)
         StepScript script;
         script.onTimeout([&] { w.requestClose(); });
         w.exec();
-        std::vector<int64_t> d;
-        for (size_t i = 1; i < meter.ticks.size(); ++i)
-            d.push_back(meter.ticks[i] - meter.ticks[i - 1]);
-        return d;
+        return meter.gaps();
     };
     TickedMeter<C2930MB> plain(&center);
     TickedMeter<C2930P> plus(&center);

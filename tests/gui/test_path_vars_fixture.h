@@ -177,4 +177,36 @@ private:
     int m_serial = 0;
 };
 
+// A 2930-family meter that notes the tick of every poll.
+template <class Base>
+class TickedMeter : public Base {
+public:
+    explicit TickedMeter(CCommCenter* center) : Base(center) { this->m_paramsValid = true; }
+    bool IsConnected() override { return true; }
+    bool ResumeMeter() override
+    {
+        resumedAt = TickCount();
+        return true;
+    }
+    bool Poll(bool) override
+    {
+        ticks.push_back(TickCount());
+        PumpDelay(5);
+        if (onPoll)
+            onPoll();
+        return true;
+    }
+    // The time between one poll and the next.
+    std::vector<int64_t> gaps() const
+    {
+        std::vector<int64_t> d;
+        for (size_t i = 1; i < ticks.size(); ++i)
+            d.push_back(ticks[i] - ticks[i - 1]);
+        return d;
+    }
+    std::vector<int64_t> ticks;
+    int64_t resumedAt = 0;
+    std::function<void()> onPoll;
+};
+
 } // namespace live

@@ -186,6 +186,7 @@ TEST(PlotixDraw, IncrementalPaintTouchesOnlyTheNewSegment)
 
     const QImage image0 = g.m_memDC.copy();
     s->Append(3, 6, true);
+    g.FlushPendingPaints();  // drawn with the next paint, or now when asked
     EXPECT_EQ(s->m_drawn, 2);
     const QRect changed = changedArea(image0, g.m_memDC);
     const QRect segment = QRect(QPoint(s->PixelX(2), s->PixelY(6)), QPoint(s->PixelX(3), s->PixelY(2))).normalized();
