@@ -8,6 +8,7 @@
 #include "datalog/bin_record.h"
 #include "datalog/logger_settings.h"
 #include "datalog/time_stamp.h"
+#include "live/scope_trace.h"
 #include "meter/block_protocol.h"
 #include "meter/modbus_frame.h"
 #include "params/binary_param_file.h"
@@ -248,6 +249,21 @@ void datalogSeeds(Corpus& corpus)
     corpus.add("fuzz_datalog_files", Seed().integer(5).integer(bin.size(), 2).bytes(bin).integer(8).integer(0, 2).integer(3).build());
 }
 
+// Waveform files: a trace in the save format, the same numbers one per line.
+void scopeSeeds(Corpus& corpus)
+{
+    std::array<float, kScopeWaveformValues> adc{};
+    QByteArray dat;
+    for (int i = 0; i < kScopeWaveformValues; ++i) {
+        adc[size_t(i)] = float((i * 37) % 256);
+        dat += QByteArray::number(adc[size_t(i)]) + (i % 2 ? "\r\n" : "\n");
+    }
+    ScopeTrace t = ScopeSweepTrace(adc, 0.1, ScopeSweepWindow(0.1, 4.369e-3f, 4.381e-3f));
+    t.readouts = {1.5, 4800.25, 12.5, 101, 30.5, 4369, 4381, 12, 4370, 4382};
+    corpus.add("fuzz_scope_trace", QByteArray(1, '\0') + ScopeTraceText(t));
+    corpus.add("fuzz_scope_trace", QByteArray(1, '\1') + dat);
+}
+
 // A 3640 logger of 50 records (status and section 1 flow) and a 2930 log.
 void logSeeds(Corpus& corpus)
 {
@@ -306,5 +322,6 @@ int main(int argc, char** argv)
     blockSeeds(corpus);
     logSeeds(corpus);
     datalogSeeds(corpus);
+    scopeSeeds(corpus);
     return 0;
 }

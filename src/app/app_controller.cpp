@@ -67,6 +67,28 @@ void CPelion32App::endBusy()
     }
 }
 
+int CPelion32App::addLeaveGuard(LeaveGuard guard)
+{
+    const int id = m_nextGuard++;
+    m_leaveGuards[id] = std::move(guard);
+    return id;
+}
+
+void CPelion32App::removeLeaveGuard(int id)
+{
+    m_leaveGuards.erase(id);
+}
+
+bool CPelion32App::leaveAllowed()
+{
+    // A guard may end its window, which removes it: ask a copy.
+    const auto guards = m_leaveGuards;
+    for (const auto& [id, guard] : guards)
+        if (guard && !guard())
+            return false;
+    return true;
+}
+
 void CPelion32App::setTitle(const QString& title)
 {
     m_title = title;
@@ -177,6 +199,8 @@ bool CPelion32App::run(int id)
     case cmd::ChangeModel: changeModel(); break;
     case cmd::Connect: connectMeter(); break;
     case cmd::Disconnect:
+        if (!leaveAllowed())
+            break;
         if (m_meter)
             m_meter->Disconnect();
         m_connected = false;
@@ -338,6 +362,8 @@ void CPelion32App::changeModel()
     if (m_meter) {
         if (!host().askYesNo(QStringLiteral("Are you sure??")))
             return;
+        if (!leaveAllowed())
+            return;
         if (m_meter->IsConnected())
             m_meter->Disconnect();
         m_connected = false;
@@ -464,6 +490,8 @@ bool CPelion32App::closeRequested()
 {
     if (m_closed)
         return true;
+    if (!m_closing && !leaveAllowed())
+        return false;
     if (isBusy() || m_closing) {
         m_closePending = isBusy();
         return false;

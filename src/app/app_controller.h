@@ -56,6 +56,14 @@ public:
     void setCommandDialog(int commandId, CommandDialog dialog) { m_dialogs[commandId] = std::move(dialog); }
     bool hasCommandDialog(int commandId) const { return m_dialogs.count(commandId) != 0; }
 
+    // A window that leaves the meter changed until the operator undoes it
+    // (scope mode) registers a guard while it is open. Before the controller
+    // disconnects the meter or closes down it asks every guard; one that
+    // answers false keeps things as they are.
+    using LeaveGuard = std::function<bool()>;
+    int addLeaveGuard(LeaveGuard guard);
+    void removeLeaveGuard(int id);
+
     // Runs a command; false when it was refused (busy, disabled or unknown).
     bool run(int commandId);
     bool isEnabled(int commandId) const;
@@ -111,11 +119,14 @@ private:
     bool readParameterFile(const QString& path, bool writeTextCopy);
     void askToSaveUnsaved();
     void endBusy();
+    bool leaveAllowed();
 
     ShellUi* m_ui = nullptr;
     std::unique_ptr<CCommCenter> m_commCenter;
     std::unique_ptr<CMeter> m_meter;
     std::map<int, CommandDialog> m_dialogs;
+    std::map<int, LeaveGuard> m_leaveGuards;
+    int m_nextGuard = 1;
     bool m_connected = false;
     bool m_closing = false;
     bool m_closed = false;

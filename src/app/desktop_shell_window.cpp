@@ -5,6 +5,7 @@
 #include "live/series_select_dialog.h"
 #include "link/connect_dialog.h"
 #include "live/path_vars_window.h"
+#include "live/scope_dialog.h"
 #include "datalog/datalog_coll_dialog.h"
 #include "datalog/datalog_par_dialog.h"
 #include "datalog/translate_dialog.h"
@@ -49,6 +50,17 @@ DesktopShell::DesktopShell(const QString& startFolder)
     m_app.setCommandDialog(cmd::SystemParams, [this](CMeter& meter) { CSysPar::run(&meter, &m_frame); });
     m_app.setCommandDialog(cmd::SetClock, [this](CMeter& meter) { CSetClock::run(&meter, &m_frame); });
     m_app.setCommandDialog(cmd::SetVolume, [this](CMeter& meter) { CVolSet::run(&meter, &m_frame); });
+    // While scope mode is entered, leaving the program or disconnecting first
+    // offers the restore.
+    const auto scope = [this](CMeter& meter, CScopeDlg::Mode mode) {
+        CScopeDlg dialog(meter, mode, &m_frame);
+        const int guard = m_app.addLeaveGuard([&dialog] { return dialog.offerLeave(); });
+        dialog.exec();
+        m_app.removeLeaveGuard(guard);
+    };
+    m_app.setCommandDialog(cmd::ScopeMode, [scope](CMeter& meter) { scope(meter, CScopeDlg::Mode::Live); });
+    m_app.setCommandDialog(cmd::DisplaySavedWaveforms,
+                           [scope](CMeter& meter) { scope(meter, CScopeDlg::Mode::File); });
 }
 
 DesktopShell::~DesktopShell()

@@ -131,10 +131,8 @@ bool ConfirmOverwrite(const QString& path)
 bool SaveThroughHost(const FileChoice& request, const std::function<bool(const QString& path, QString* error)>& write)
 {
     QString path;
-    if (!host().chooseSaveFile(request, path))
+    if (!ChooseSaveFile(request, path))
         return false;
-    if (!request.defaultExtension.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + request.defaultExtension;
     QString error;
     if (!write(path, &error)) {
         host().message(error);

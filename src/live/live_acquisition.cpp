@@ -35,6 +35,20 @@ LiveLoopRules LiveLoopRules::forGraph(int32_t modelCode)
     return r;
 }
 
+LiveLoopRules LiveLoopRules::forScope()
+{
+    LiveLoopRules r;
+    r.owner = CLiveLog::Owner::Monitor;
+    r.notConnectedText = QStringLiteral("A Flowmeter connection needs to be made first");
+    r.failuresBeforePause = 0;   // every failed sweep says so itself
+    r.restMs = kScopeRestMs;
+    r.resumeMeterOnStop = false;
+    r.receiveOnEveryRun = false;
+    r.resumeAfterPass = true;
+    r.resumeAfterPassMs = kScopeResumeAfterMs;
+    return r;
+}
+
 CLiveAcquisition::CLiveAcquisition(CMeter& meter, Window& window, LiveLoopRules rules)
     : m_meter(meter), m_window(window), m_rules(std::move(rules)), m_log(m_rules.owner)
 {
@@ -85,6 +99,16 @@ void CLiveAcquisition::close()
 
 void CLiveAcquisition::run()
 {
+    runPasses(false);
+}
+
+void CLiveAcquisition::runOnce()
+{
+    runPasses(true);
+}
+
+void CLiveAcquisition::runPasses(bool once)
+{
     if (m_running || m_closed)
         return;
     if (!m_meter.IsConnected()) {
@@ -102,16 +126,32 @@ void CLiveAcquisition::run()
     if (m_log.isOn())
         m_window.showLogStatus(m_log.statusText());
 
+    if (once)
+        setPaused(false);
     while (!m_paused) {
-        pollOnce();
+        m_window.pass(*this);
+        if (once) {
+            setPaused(true);
+            break;
+        }
+        resumeAfterPass();
         rest();
     }
     // Sent after the pass, never from inside a transfer the button interrupted.
     if (m_rules.resumeMeterOnStop)
         m_meter.ResumeMeter();
     m_running = false;
+    m_window.runEnded();
     if (m_closeRequested)
         close();
+}
+
+void CLiveAcquisition::resumeAfterPass()
+{
+    if (!m_rules.resumeAfterPass)
+        return;
+    PumpDelay(m_rules.resumeAfterPassMs);
+    m_meter.ResumeMeter();
 }
 
 void CLiveAcquisition::rest()

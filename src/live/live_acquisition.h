@@ -1,7 +1,8 @@
 #pragma once
 // The live acquisition loop of the windows that poll a meter (the path
-// variables monitor, the real-time graph): pacing, the automatic pause after
-// failed polls, pause and resume, close requests and the live-logging run.
+// variables monitor, the real-time graph, the scope's continuous sweeps):
+// pacing, the automatic pause after failed polls, pause and resume, close
+// requests and the live-logging run.
 //
 // It runs on the GUI thread: every wait inside a poll, an append or a rest
 // dispatches events, so the window's buttons act while it runs. They only set
@@ -14,6 +15,9 @@
 //   ... from a one-shot timer:   loop.run();
 //   Pause button:                loop.togglePause();
 //   Close button:                loop.requestClose();
+//
+// A window whose pass is more than a poll overrides Window::pass (the scope
+// sweeps: path, waveform, then the poll).
 #include "live/live_log.h"
 
 #include <QString>
@@ -31,6 +35,10 @@ struct LiveLoopRules {
     bool resumeMeterOnStop = false;    // ResumeMeter whenever polling stops
     bool receiveOnEveryRun = true;     // missing parameters received on every run, else on the first only
     bool announceLogUpdate = false;    // "Updating logged Data..." before each append
+    // After every pass of a run (not of runOnce): wait this long, then
+    // ResumeMeter, before the rest. The wait is not cut short by a pause.
+    bool resumeAfterPass = false;
+    uint32_t resumeAfterPassMs = 0;
 
     static constexpr int kMonitorFailuresBeforePause = 10;
     static constexpr uint32_t kMonitorRest2930Ms = 2500;
@@ -40,6 +48,10 @@ struct LiveLoopRules {
     static LiveLoopRules forMonitor(int32_t modelCode);
     // The real-time graph: failures never pause; both 2930 families rest 1 s.
     static LiveLoopRules forGraph(int32_t modelCode);
+    // The scope's continuous sweeps: 50 ms, ResumeMeter, 250 ms of rest.
+    static constexpr uint32_t kScopeResumeAfterMs = 50;
+    static constexpr uint32_t kScopeRestMs = 250;
+    static LiveLoopRules forScope();
 };
 
 class CLiveAcquisition {
@@ -50,6 +62,11 @@ public:
         virtual ~Window() = default;
         // Before the first pass of every run; `firstRun` on the first run only.
         virtual void runStarting(bool /*firstRun*/) {}
+        // After the last pass of a run, once running() is false again.
+        virtual void runEnded() {}
+        // One pass. The default is the poll (pollOnce); a window whose pass
+        // is more than a poll does its own.
+        virtual void pass(CLiveAcquisition& loop) { loop.pollOnce(); }
         // After every good poll: show the meter's LiveData.
         virtual void showPoll() = 0;
         // The logging status line changed (logging started its loop, or went off).
@@ -73,6 +90,12 @@ public:
     void setPaused(bool paused);
     // Pause; or resume and run again.
     void togglePause();
+    // One pass now, without the rests (the scope's single sweep); paused
+    // afterwards. Nothing when a run is under way.
+    void runOnce();
+    // The standard pass: Poll, the failure count and automatic pause, the
+    // window's showPoll, then the live log.
+    void pollOnce();
     // While a run is under way: pause, and close once the pass ends.
     // Otherwise: ResumeMeter (if the rules say so) and close at once.
     void requestClose();
@@ -87,7 +110,8 @@ public:
     const CLiveLog& log() const { return m_log; }
 
 private:
-    void pollOnce();
+    void runPasses(bool once);
+    void resumeAfterPass();
     void rest();
     void close();
 

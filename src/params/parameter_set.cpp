@@ -422,3 +422,10 @@ int32_t AllLevelEnable(const ParameterSet& set)
         mask |= set.record<SectionParams>(s).LevelEnable;
     return mask;
 }
+
+double SysClockHz(float sysClock)
+{
+    if (!std::isfinite(sysClock) || sysClock <= 0.0f)
+        return 1e7;
+    return sysClock < 1000.0f ? double(sysClock) * 1e6 : double(sysClock);
+}

@@ -143,3 +143,8 @@ SectionSummary SummarizeSection(const ParameterSet& set, int sectionIndex);
 // OR of every section's PathEnable / LevelEnable.
 int32_t AllPathEnable(const ParameterSet& set);
 int32_t AllLevelEnable(const ParameterSet& set);
+
+// SysClock in hertz. The meters keep it in MHz (10.0), files may give hertz
+// (10000000); a value below 1000 is taken as MHz. 0, a negative or a
+// non-finite value stands for the usual 10 MHz.
+double SysClockHz(float sysClock);

@@ -1,6 +1,8 @@
 #include "platform/host.h"
 #include "platform/console_host.h"
 
+#include <QFileInfo>
+
 namespace {
 Host* g_host = nullptr;
 
@@ -14,3 +16,12 @@ Host& standIn()
 Host& host() { return g_host ? *g_host : standIn(); }
 
 void setHost(Host* h) { g_host = h; }
+
+bool ChooseSaveFile(const FileChoice& request, QString& path)
+{
+    if (!host().chooseSaveFile(request, path))
+        return false;
+    if (!request.defaultExtension.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + request.defaultExtension;
+    return true;
+}

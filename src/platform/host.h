@@ -62,3 +62,7 @@ public:
 Host& host();
 // Installs a host (not owned); nullptr restores the stand-in.
 void setHost(Host* h);
+
+// The installed host's save-file choice; a name chosen without an extension
+// gets the request's default one.
+bool ChooseSaveFile(const FileChoice& request, QString& path);

@@ -180,6 +180,12 @@ void Device::misaddress(QByteArray& reply) const
     simmb::appendCrc(reply);
 }
 
+int Device::commandOf(QByteArrayView request) const
+{
+    const qsizetype fnAt = m_link == sim::LinkKind::Tcp ? 7 : 1;
+    return request.size() > fnAt ? int(uint8_t(request[fnAt])) : -1;
+}
+
 QString Device::describe(QByteArrayView request) const
 {
     QByteArray shown = request.toByteArray();

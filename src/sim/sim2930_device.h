@@ -50,6 +50,7 @@ public:
     void corruptCheck(QByteArray& reply) const override;
     void misaddress(QByteArray& reply) const override;
     QString describe(QByteArrayView request) const override;
+    int commandOf(QByteArrayView request) const override;
 
 private:
     struct Envelope {

@@ -280,6 +280,14 @@ QByteArray Device::serve(QByteArrayView request)
     return echo;
 }
 
+int Device::commandOf(QByteArrayView request) const
+{
+    if (request.size() < block::kFrameBytes)
+        return -1;
+    const auto r = block::decodeFrame(std::span(reinterpret_cast<const uint8_t*>(request.data()), block::kFrameBytes));
+    return r ? r->command : -1;
+}
+
 QByteArray Device::exceptionReply(QByteArrayView) const
 {
     return {};   // the block protocol has no error reply: the meter stays silent

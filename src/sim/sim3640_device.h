@@ -47,6 +47,7 @@ public:
     sim::FrameScan scan(QByteArrayView pending) const override;
     QByteArray serve(QByteArrayView request) override;
     QByteArray exceptionReply(QByteArrayView request) const override;
+    int commandOf(QByteArrayView request) const override;
     void corruptCheck(QByteArray& reply) const override;
     void misaddress(QByteArray& reply) const override;
 

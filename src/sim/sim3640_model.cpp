@@ -469,9 +469,7 @@ std::array<float, 1000> waveform(const ParameterSet& params, const Measurement& 
     const LiveItem item = m.liveAt(t);
     const double fwd = std::bit_cast<float>(item[live::PathTravelFwd + path]) * 1e6;   // microseconds
     const double rev = std::bit_cast<float>(item[live::PathTravelRev + path]) * 1e6;
-    const float clock = params.system().SysClock;
-    const double clockHz = !std::isfinite(clock) || clock <= 0 ? 1e7 : (clock < 1000 ? clock * 1e6 : clock);
-    const double period = std::clamp(zoom, 1, 8) * 1e6 / clockHz;
+    const double period = std::clamp(zoom, 1, 8) * 1e6 / SysClockHz(params.system().SysClock);
     const double mean = (fwd + rev) / 2.0;
     const double start = mean - 250.0 * period;
     const float freq = params.record<PathParams>(path).Freq;

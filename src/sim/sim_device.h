@@ -65,6 +65,10 @@ public:
     virtual void corruptCheck(QByteArray& reply) const = 0;
     virtual void misaddress(QByteArray& reply) const = 0;
 
+    // The command a request carries (the 3640's command number, the Modbus
+    // function code), for faults aimed at one command; -1 when it has none.
+    virtual int commandOf(QByteArrayView /*request*/) const { return -1; }
+
     // The request as the -v log shows it: hex, with secrets (a key) masked.
     virtual QString describe(QByteArrayView request) const
     {

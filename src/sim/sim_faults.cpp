@@ -46,6 +46,17 @@ std::optional<FaultRule> parseRule(const QString& text, QString* error)
         head = text.left(pct);
     }
 
+    const qsizetype colon = head.indexOf(u':');
+    if (colon >= 0) {
+        bool ok = false;
+        rule.command = head.mid(colon + 1).toInt(&ok);
+        if (!ok || rule.command < 0 || rule.command > 255) {
+            *error = QStringLiteral("fault \"%1\": :CMD needs a command number from 0 to 255").arg(text);
+            return std::nullopt;
+        }
+        head = head.left(colon);
+    }
+
     QString name = head;
     QString value;
     const qsizetype eq = head.indexOf(u'=');
@@ -108,15 +119,21 @@ std::optional<FaultPlan> FaultPlan::parse(const QString& list, uint64_t seed, QS
     return plan;
 }
 
-FaultAction FaultPlan::next()
+FaultAction FaultPlan::next(int command)
 {
     ++m_count;
+    const int64_t ofCommand = command >= 0 ? ++m_commandCounts[command] : 0;
     FaultAction action;
     std::uniform_real_distribution<double> chance(0.0, 100.0);
     for (const FaultRule& rule : m_rules) {
         bool hit;
+        if (rule.command >= 0 && rule.command != command) {
+            if (rule.nth == 0)
+                chance(m_rng);   // the draw happens anyway, as for any %P rule
+            continue;
+        }
         if (rule.nth > 0) {
-            hit = rule.nth == m_count;
+            hit = rule.nth == (rule.command >= 0 ? ofCommand : m_count);
         } else {
             // Always draw, so one rule's outcome never shifts another's sequence.
             const double roll = chance(m_rng);

@@ -94,7 +94,7 @@ void Session::onIdle()
 
 void Session::serveRequest(const QByteArray& request, double arrivalMs)
 {
-    const FaultAction fault = m_ctx.faults->next();
+    const FaultAction fault = m_ctx.faults->next(m_ctx.device->commandOf(request));
     const int64_t number = m_ctx.faults->requestCount();
     if (m_ctx.log)
         m_ctx.log(QStringLiteral("request %1: %2").arg(number).arg(m_ctx.device->describe(request)));

@@ -4,7 +4,6 @@
 #include "base/save_file.h"
 #include "platform/host.h"
 
-#include <QFileInfo>
 #include <QtEndian>
 
 namespace {

@@ -1,22 +1,33 @@
-// Screenshots of the main window and the connection dialog for the README,
-// taken from a real X server (tools/screenshots.sh runs this under
-// xvfb-run with PELION_SHOT_DIR set). Skipped in ordinary runs.
+// Screenshots of the main window, the connection dialog and the processed
+// signal viewer for the README, taken from a real X server
+// (tools/screenshots.sh runs this under xvfb-run with PELION_SHOT_DIR set).
+// Skipped in ordinary runs.
 #include "shell_fixture.h"
 #include "screen_capture.h"
 
 #include "common/manual_clock.h"
+#include "common/scripted_host.h"
 #include "common/sim_peer.h"
+#include "common/test_env.h"
 #include "link/comm.h"
+#include "link/comm_center.h"
 #include "link/connect_dialog.h"
+#include "link/link_types.h"
 #include "link/traffic_window.h"
+#include "live/scope_dialog.h"
 #include "meter/block_protocol.h"
+#include "meter/c3640.h"
 #include "meter/register_protocol.h"
+#include "meter/test_3640_peer.h"
+#include "platform/tick_clock.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -92,4 +103,34 @@ TEST(Screenshots, TrafficWindow)
         link.CloseLink();
     }
     shots::capture(window, QStringLiteral("traffic_window.png"));
+}
+
+// The processed signal viewer after a sweep of path 2 with the read-outs on,
+// over the simulated meter in this process (its waits in virtual time).
+TEST(Screenshots, ProcessedSignalViewer)
+{
+    if (!shots::wanted())
+        GTEST_SKIP() << "set PELION_SHOT_DIR and run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    {
+        ManualClock clock(5000);
+        ScriptedHost ui;
+        InProcess3640 peer;
+        CCommCenter center;
+        C3640 meter(&center);
+        ConnectionChoice c;
+        c.protocol = LinkRs232;
+        c.portNumber = 1;
+        ui.queueConnection(c);
+        ASSERT_TRUE(meter.Connect());
+        CScopeDlg viewer(meter, CScopeDlg::Mode::Live, nullptr, testenv::freshDir() + QStringLiteral("/TempScopePar.acd"));
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.started(); }, 5000));
+        ASSERT_TRUE(viewer.session().entered());
+        gui::child<QCheckBox>(&viewer, "displayVariables")->click();
+        gui::child<QSpinBox>(&viewer, "pathBox")->setValue(2);
+        viewer.singleSweep();
+        shots::capture(&viewer, QStringLiteral("scope_viewer.png"));
+        viewer.restoreConfig();
+        meter.Disconnect();
+    }
 }

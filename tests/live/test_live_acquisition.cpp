@@ -397,4 +397,66 @@ TEST_F(LiveLoop, LoggingAppendsEveryGoodPollAndGoesOffWhenAnAppendFails)
     setLocalNowSource({});
 }
 
+// The scope's sweeps: a pass of the window's own, then 50 ms, ResumeMeter
+// and 250 ms of rest; a single sweep is one pass with neither; a pause during
+// a sweep still lets the meter resume after it.
+class SweepWindow : public Recorder {
+public:
+    using Recorder::Recorder;
+    void pass(CLiveAcquisition&) override
+    {
+        passedAt.push_back(TickCount());
+        PumpDelay(sweepMs);
+        if (onPass)
+            onPass(int(passedAt.size()));
+    }
+    void runEnded() override { ++ended; }
+    std::vector<int64_t> passedAt;
+    std::function<void(int)> onPass;
+    uint32_t sweepMs = 40;
+    int ended = 0;
+};
+
+TEST_F(LiveLoop, TheScopesSweepsPassResumeAndRest)
+{
+    SweepWindow sweeps(trace, meter);
+    CLiveAcquisition loop(meter, sweeps, LiveLoopRules::forScope());
+    loop.setPaused(true);
+    sweeps.onPass = [&](int n) {
+        if (n == 3)
+            loop.setPaused(true);   // Pause during the third sweep
+    };
+    loop.setPaused(false);
+    loop.run();
+    EXPECT_EQ(meter.polls(), 0) << "the sweep is the pass";
+    ASSERT_EQ(sweeps.passedAt.size(), 3u);
+    ASSERT_EQ(meter.resumedAt.size(), 3u);
+    const int64_t resumeAfter = LiveLoopRules::kScopeResumeAfterMs, rest = LiveLoopRules::kScopeRestMs;
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(meter.resumedAt[i], sweeps.passedAt[i] + sweeps.sweepMs + resumeAfter) << i;
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_EQ(sweeps.passedAt[i] - sweeps.passedAt[i - 1], sweeps.sweepMs + resumeAfter + rest) << i;
+    EXPECT_EQ(sweeps.ended, 1);
+    EXPECT_FALSE(loop.running());
+
+    // A single sweep: one pass, no resume, paused again afterwards.
+    sweeps.onPass = nullptr;
+    loop.runOnce();
+    EXPECT_EQ(sweeps.passedAt.size(), 4u);
+    EXPECT_EQ(meter.resumedAt.size(), 3u);
+    EXPECT_TRUE(loop.paused());
+    EXPECT_EQ(sweeps.ended, 2);
+    EXPECT_EQ(sweeps.pauses, (std::vector<bool>{true, false, true, false, true}));
+
+    // Pause during the rest ends it at once.
+    sweeps.onPass = [&](int n) {
+        if (n == 5)
+            QTimer::singleShot(0, [&] { loop.setPaused(true); });
+    };
+    loop.setPaused(false);
+    loop.run();
+    EXPECT_EQ(sweeps.passedAt.size(), 5u);
+    EXPECT_LT(TickCount() - meter.resumedAt.back(), rest);
+}
+
 } // namespace

@@ -107,6 +107,37 @@ TEST(SimFaults, NthRulesHitOnlyTheirRequestAndEffectsCombine)
         EXPECT_TRUE(always->next().exception);
 }
 
+// A rule aimed at one command counts only that command's requests; other
+// commands pass untouched.
+TEST(SimFaults, CommandRulesCountOnlyTheirCommand)
+{
+    QString error;
+    auto plan = FaultPlan::parse("drop:20@1,drop:20@2,truncate:4", 1, &error);
+    ASSERT_TRUE(plan) << error.toStdString();
+    EXPECT_EQ(plan->rules()[0].command, 20);
+    EXPECT_EQ(plan->rules()[2].command, 4);
+    // attention, system write, attention, system write (retry), attention, system write
+    const int commands[] = {0, 20, 0, 20, 0, 20, 4, 4, 21};
+    std::vector<FaultAction> seen;
+    for (int c : commands)
+        seen.push_back(plan->next(c));
+    EXPECT_FALSE(seen[0].any());
+    EXPECT_TRUE(seen[1].drop);
+    EXPECT_FALSE(seen[2].any());
+    EXPECT_TRUE(seen[3].drop);
+    EXPECT_FALSE(seen[5].any()) << "the third write gets through";
+    EXPECT_TRUE(seen[6].truncate);
+    EXPECT_TRUE(seen[7].truncate);
+    EXPECT_FALSE(seen[8].any());
+    EXPECT_EQ(plan->requestCount(), 9);
+
+    for (const char* bad : {"drop:", "drop:x@1", "drop:256", "drop:-1"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(FaultPlan::parse(bad, 1, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
 TEST(SimFaults, PercentRulesFollowTheSeed)
 {
     QString error;
