@@ -132,7 +132,7 @@ void CPathVars::display()
         putValue(RowGainDb, c, "%.1f", meter.GetPathGainDb(s, p));
         putValue(RowGainPct, c, "%.1f", meter.GetPathGainPercent(s, p));
         putValue(RowSnr, c, "%.1f", meter.GetPathSnr(s, p));
-        const auto scaled = [](float v, double factor) { return v == NoValue ? NoValue : float(v * factor); };
+        const auto scaled = [](float v, double factor) { return v == NoValue ? double(NoValue) : double(v) * factor; };
         putValue(RowTravelFwd, c, "%.1f", scaled(meter.GetForwardTravel(s, p), 1e6));
         putValue(RowTravelRev, c, "%.1f", scaled(meter.GetReverseTravel(s, p), 1e6));
         putValue(RowDeltaTime, c, "%.1f", scaled(meter.GetDeltaTime(s, p), 1e9));

@@ -233,9 +233,9 @@ void CPathVarsForm::clearValueCells()
             m_grid->SetCellText(r, c, QString());
 }
 
-void CPathVarsForm::putValue(int row, int column, const char* format, float value)
+void CPathVarsForm::putValue(int row, int column, const char* format, double value)
 {
-    if (value == kNoValue)
+    if (value == double(kNoValue))
         m_grid->SetCellText(row, column, QString());
     else
         m_grid->SetCellFormatted(row, column, format, value);

@@ -73,7 +73,7 @@ protected:
     // Rows 1..17 of the path columns.
     void clearValueCells();
     // A value, or an empty cell for kNoValue.
-    void putValue(int row, int column, const char* format, float value);
+    void putValue(int row, int column, const char* format, double value);
     void putSectionStatus(const SectionState& status);
     // Which controls the window uses: the monitor or the record view.
     void useMonitorControls();
