@@ -9,6 +9,7 @@ class QPushButton;
 class QTextBrowser;
 
 class CHelpWindow : public QWidget {
+    Q_OBJECT
 public:
     // Shows `pagePath` in the one help window, over the modal dialog that is
     // open (a window beside a modal dialog would take no input) or else over
