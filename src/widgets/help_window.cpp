@@ -122,7 +122,7 @@ void CHelpWindow::follow(const QUrl& link)
 
 void CHelpWindow::updateTitle()
 {
+    const QString base = QStringLiteral("Pelion32 Help");
     const QString title = m_browser->documentTitle();
-    setWindowTitle(title.isEmpty() ? QStringLiteral("Pelion32 Help")
-                                   : QStringLiteral("Pelion32 Help - %1").arg(title));
+    setWindowTitle(title.isEmpty() || title == base ? base : QStringLiteral("%1 - %2").arg(base, title));
 }
