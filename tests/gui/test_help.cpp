@@ -7,7 +7,14 @@
 #include "app/model_selection_dialog.h"
 #include "dialogs/custom_dialog.h"
 #include "dialogs/identity_dialog.h"
+#include "datalog/datalog_par_dialog.h"
+#include "datalog/translate_dialog.h"
+#include "dialogs/sect_par_dialog.h"
 #include "dialogs/set_clock_dialog.h"
+#include "dialogs/sys_par_dialog.h"
+#include "dialogs/vol_set_dialog.h"
+#include "graphs/chart_dialog.h"
+#include "live/series_select_dialog.h"
 #include "link/connect_dialog.h"
 #include "link/phone_dialog.h"
 #include "link/serial_settings_dialog.h"
@@ -355,6 +362,13 @@ TEST(HelpKeys, F1OpensTheTopicOfEachWindow)
         {"traffic", [] { return new CTrafficWindow(nullptr); }},
         {"meter_identity", [&] { return new CIdentity(meter.get()); }},
         {"set_clock", [&] { return new CSetClock(meter.get()); }},
+        {"system_parameters", [&] { return new CSysPar(meter.get()); }},
+        {"section_parameters", [&] { return new CSectPar(meter.get()); }},
+        {"set_volume", [&] { return new CVolSet(meter.get()); }},
+        {"datalog_extract", [] { return new CDatalogExtract(nullptr); }},
+        {"translate", [] { return new CTranslate(nullptr); }},
+        {"dataset_list", [&] { return new CSeriesSelect(*meter.get(), CSeriesSelect::RecordView, nullptr); }},
+        {"graphsettings", [] { return new CChartDlg(ChartSettings{}, nullptr); }},
     };
     for (const Case& c : cases) {
         std::unique_ptr<QWidget> window(c.make());
