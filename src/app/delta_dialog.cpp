@@ -1,4 +1,5 @@
 #include "app/delta_dialog.h"
+#include "widgets/help_key.h"
 #include "base/file_utils.h"
 #include "app/meter_snapshot.h"
 #include "meter/meter.h"
@@ -38,6 +39,7 @@ CDelta::CDelta(CMeter& meter, CCommCenter* commCenter, const QString& startFolde
     transmit->setEnabled(false);  // no action behind it
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(help, &QPushButton::clicked, this, [] { host().showHelp(QStringLiteral("comparison")); });
+    installHelpKey(this, QStringLiteral("comparison"));
 
     auto* grid = new QGridLayout;
     grid->addWidget(m_localCaption, 0, 0);

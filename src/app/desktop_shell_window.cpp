@@ -13,11 +13,13 @@
 #include "dialogs/set_clock_dialog.h"
 #include "dialogs/sys_par_dialog.h"
 #include "dialogs/vol_set_dialog.h"
+#include "widgets/help_window.h"
 
 DesktopShell::DesktopShell(const QString& startFolder)
     : m_previousHost(&host()), m_app(startFolder), m_frame(m_app), m_printer(&m_frame)
 {
     m_host.setConnectionDialog(&CConnect::run);
+    m_host.setHelpViewer(&CHelpWindow::showPage);
     m_host.setMainWindow(&m_frame);
     setHost(&m_host);
     setParameterPrinter(&m_printer);

@@ -127,7 +127,7 @@ void CMainFrame::buildMenus()
     connect(traffic, &QAction::triggered, this, &CMainFrame::showTraffic);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    addCommand(help, cmd::HelpTopics, QStringLiteral("&Help Topics"));
+    addCommand(help, cmd::HelpTopics, QStringLiteral("&Help Topics"))->setShortcut(QKeySequence::HelpContents);
     help->addSeparator();
     addCommand(help, cmd::About, QStringLiteral("&About Pelion 32-Bit..."));
 

@@ -1,4 +1,5 @@
 #include "app/model_selection_dialog.h"
+#include "widgets/help_key.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,6 +10,7 @@
 CModelSelection::CModelSelection(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Flowmeter Selection"));
+    installHelpKey(this, QStringLiteral("model_selection"));
     setObjectName(QStringLiteral("ModelSelectionDialog"));
     m_list = new QComboBox(this);
     m_list->setObjectName(QStringLiteral("modelList"));

@@ -1,4 +1,5 @@
 #include "datalog/datalog_coll_dialog.h"
+#include "widgets/help_key.h"
 
 #include "base/file_utils.h"
 #include "platform/host.h"
@@ -132,6 +133,7 @@ CDatalogColl::CDatalogColl(LogMeter& meter, QWidget* parent) : QDialog(parent), 
     connect(m_cancel, &QPushButton::clicked, this, &CDatalogColl::cancelTransfer);
     connect(m_close, &QPushButton::clicked, this, &CDatalogColl::reject);
     connect(m_help, &QPushButton::clicked, this, [] { host().showHelp(QStringLiteral("datalogretrieve")); });
+    installHelpKey(this, QStringLiteral("datalogretrieve"));
     connect(m_append, &QCheckBox::clicked, this, &CDatalogColl::appendClicked);
     connect(m_name, &QLineEdit::textEdited, this, &CDatalogColl::nameEdited);
     connect(m_name, &QLineEdit::editingFinished, this, &CDatalogColl::nameFinished);

@@ -1,4 +1,5 @@
 #include "datalog/datalog_par_dialog.h"
+#include "widgets/help_key.h"
 
 #include "base/file_utils.h"
 #include "platform/host.h"
@@ -208,6 +209,7 @@ CDatalogPar::CDatalogPar(LogMeter& meter, QWidget* parent) : QDialog(parent), m_
     connect(m_ok, &QPushButton::clicked, this, &CDatalogPar::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_help, &QPushButton::clicked, this, [] { host().showHelp(QStringLiteral("datalogsetup")); });
+    installHelpKey(this, QStringLiteral("datalogsetup"));
 
     // Opening: the record from the meter (or the meter object), the controls
     // from the file it names.
@@ -348,6 +350,7 @@ CDatalogExtract::CDatalogExtract(QWidget* parent) : QDialog(parent)
     connect(ok, &QPushButton::clicked, this, &CDatalogExtract::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setWindowTitle(QStringLiteral("2930 Datalog Extraction"));
+    installHelpKey(this, QStringLiteral("datalog_extract"));
     recount();
 }
 

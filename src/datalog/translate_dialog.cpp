@@ -1,4 +1,5 @@
 #include "datalog/translate_dialog.h"
+#include "widgets/help_key.h"
 
 #include "base/file_utils.h"
 #include "datalog/datalog_par_dialog.h"
@@ -65,6 +66,7 @@ CTranslate::CTranslate(QWidget* parent) : QDialog(parent)
     connect(m_begin, &QPushButton::clicked, this, &CTranslate::beginTranslation);
     connect(m_close, &QPushButton::clicked, this, &CTranslate::reject);
     connect(m_help, &QPushButton::clicked, this, [] { host().showHelp(QStringLiteral("translate")); });
+    installHelpKey(this, QStringLiteral("translate"));
 }
 
 void CTranslate::chooseInput()

@@ -1,4 +1,5 @@
 #include "dialogs/custom_dialog.h"
+#include "widgets/help_key.h"
 #include "base/file_utils.h"
 #include "base/inistore.h"
 #include "dialogs/dialog_controls.h"
@@ -53,6 +54,7 @@ CCustomDlg::CCustomDlg(Mode mode, const QString& file, int englishMetric, int fl
     setObjectName(QStringLiteral("CustomDialog"));
     const ModeTexts t = textsOf(mode);
     setWindowTitle(QString::fromLatin1(t.title));
+    installHelpKey(this, QStringLiteral("custom_scale"));
 
     m_heading = dlgui::Label(QString::fromLatin1(t.heading), this, QStringLiteral("heading"));
     m_first = dlgui::Edit(QStringLiteral("firstEdit"), this, 160);

@@ -4,6 +4,7 @@
 #include "dialogs/dialog_fields.h"
 #include "platform/host.h"
 #include "widgets/dialog_controls.h"
+#include "widgets/help_key.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -98,6 +99,7 @@ inline QPushButton* HelpButton(const QString& topic, QWidget* parent)
 {
     auto* b = Button(QStringLiteral("?"), QStringLiteral("helpButton"), parent);
     QObject::connect(b, &QPushButton::clicked, parent, [topic] { host().showHelp(topic); });
+    installHelpKey(parent, topic);
     return b;
 }
 

@@ -1,4 +1,5 @@
 #include "graphs/active_graph_window.h"
+#include "widgets/help_key.h"
 
 #include "base/file_utils.h"
 #include "datalog/time_stamp.h"
@@ -52,6 +53,7 @@ CActiveGraph::CActiveGraph(CMeter& meter, const QString& fileTitle, bool log, QW
     connect(m_print, &QPushButton::clicked, this, [this] { printPicture(QStringLiteral("Activegraph")); });
     connect(m_save, &QPushButton::clicked, this, [this] { savePicture(); });
     connect(m_help, &QPushButton::clicked, this, [] { host().showHelp(QStringLiteral("activegraph")); });
+    installHelpKey(this, QStringLiteral("activegraph"));
 
     // The window is on screen before anything is polled.
     m_timer.setObjectName(QStringLiteral("pollTimer"));

@@ -1,4 +1,5 @@
 #include "graphs/chart_dialog.h"
+#include "widgets/help_key.h"
 
 #include "graphs/dgraph_ctrl_window.h"
 #include "graphs/graph_window.h"
@@ -191,6 +192,7 @@ CChartDlg::CChartDlg(const ChartSettings& settings, QWidget* parent) : QDialog(p
     connect(ok, &QPushButton::clicked, this, &CChartDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [] { host().showHelp(QStringLiteral("graphsettings")); });
+    installHelpKey(this, QStringLiteral("graphsettings"));
     setFixedSize(right + 10, by + 28 + 12);
 
     fill();

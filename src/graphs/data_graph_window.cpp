@@ -1,4 +1,5 @@
 #include "graphs/data_graph_window.h"
+#include "widgets/help_key.h"
 
 #include "base/file_utils.h"
 #include "graphs/graph_data_select_dialog.h"
@@ -46,6 +47,7 @@ CDataGraph::CDataGraph(CMeter& meter, const QString& folder, DataSetKind kind, c
     connect(m_print, &QPushButton::clicked, this, [this] { printPicture(QStringLiteral("Datagraph")); });
     connect(m_save, &QPushButton::clicked, this, [this] { savePicture(); });
     connect(m_help2, &QPushButton::clicked, this, [] { host().showHelp(QStringLiteral("datagraph")); });
+    installHelpKey(this, QStringLiteral("datagraph"));
 
     auto* start = new QTimer(this);
     start->setObjectName(QStringLiteral("startTimer"));

@@ -1,4 +1,5 @@
 #include "graphs/graph_data_select_dialog.h"
+#include "widgets/help_key.h"
 
 #include "base/file_utils.h"
 #include "graphs/graph_window.h"
@@ -101,6 +102,7 @@ CGraphDataSelect::CGraphDataSelect(const GraphSelectOptions& options, QWidget* p
     connect(ok, &QPushButton::clicked, this, &CGraphDataSelect::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [] { host().showHelp(QStringLiteral("graphdata")); });
+    installHelpKey(this, QStringLiteral("graphdata"));
 
     initialise();
 }

@@ -1,4 +1,5 @@
 #include "link/connect_dialog.h"
+#include "widgets/help_key.h"
 #include "base/file_utils.h"
 #include "widgets/port_combo.h"
 #include "link/connection_book.h"
@@ -155,6 +156,7 @@ CConnect::CConnect(const ConnectionChoice& given, const QString& settingsFile, Q
     connect(m_delete, &QPushButton::clicked, this, &CConnect::deleteEntry);
     connect(m_serial, &QPushButton::clicked, this, &CConnect::serialSettings);
     connect(m_help, &QPushButton::clicked, this, [] { host().showHelp(QStringLiteral("connect")); });
+    installHelpKey(this, QStringLiteral("connect"));
     connect(m_connect, &QPushButton::clicked, this, &CConnect::accept);
     connect(m_cancel, &QPushButton::clicked, this, &CConnect::reject);
     m_initialized = true;

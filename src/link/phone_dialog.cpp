@@ -1,4 +1,5 @@
 #include "link/phone_dialog.h"
+#include "widgets/help_key.h"
 #include "link/connection_book.h"
 #include "platform/host.h"
 
@@ -13,6 +14,7 @@ CPhoneDlg::CPhoneDlg(const QString& settingsFile, bool editExisting, int entryNu
     : QDialog(parent), m_file(settingsFile), m_editExisting(editExisting), m_entryNumber(editExisting ? entryNumber : -1)
 {
     setWindowTitle(QStringLiteral("Phone"));
+    installHelpKey(this, QStringLiteral("phone_book"));
     setObjectName(QStringLiteral("PhoneDialog"));
 
     m_site = new QLineEdit(this);

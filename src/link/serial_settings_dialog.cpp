@@ -1,4 +1,5 @@
 #include "link/serial_settings_dialog.h"
+#include "widgets/help_key.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -28,6 +29,7 @@ QButtonGroup* radioGroup(QWidget* owner, QGroupBox* box, const QStringList& labe
 CSerialSettings::CSerialSettings(int baudIndex, int parityIndex, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Serial Settings"));
+    installHelpKey(this, QStringLiteral("serial_settings"));
     setObjectName(QStringLiteral("SerialSettingsDialog"));
     auto* baudBox = new QGroupBox(QStringLiteral("Baud Rate"), this);
     auto* parityBox = new QGroupBox(QStringLiteral("Parity"), this);

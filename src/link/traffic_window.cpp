@@ -1,4 +1,5 @@
 #include "link/traffic_window.h"
+#include "widgets/help_key.h"
 
 #include "base/file_utils.h"
 
@@ -16,6 +17,7 @@ CTrafficWindow::CTrafficWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("trafficWindow"));
     setWindowTitle(QStringLiteral("Traffic"));
+    installHelpKey(this, QStringLiteral("traffic"));
 
     m_pause->setObjectName(QStringLiteral("pauseButton"));
     m_pause->setCheckable(true);

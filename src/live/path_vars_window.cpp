@@ -1,4 +1,5 @@
 #include "live/path_vars_window.h"
+#include "widgets/help_key.h"
 
 #include "datalog/time_stamp.h"
 #include "meter/meter.h"
@@ -54,6 +55,7 @@ CPathVars::CPathVars(CMeter& meter, const QString& fileTitle, bool log, QWidget*
     connect(m_pause, &QPushButton::clicked, this, &CPathVars::togglePause);
     connect(m_close, &QPushButton::clicked, this, &CPathVars::requestClose);
     connect(m_help, &QPushButton::clicked, this, [] { host().showHelp(QStringLiteral("pathvars")); });
+    installHelpKey(this, QStringLiteral("pathvars"));
 
     // The window is on screen before the first poll.
     auto* start = new QTimer(this);

@@ -1,4 +1,5 @@
 #include "live/rec_view_window.h"
+#include "widgets/help_key.h"
 
 #include "widgets/display_grid.h"
 #include "meter/meter.h"
@@ -51,6 +52,7 @@ CRecView::CRecView(CMeter& meter, const QString& folder, DataSetKind kind, const
     });
     connect(m_close, &QPushButton::clicked, this, &CRecView::reject);
     connect(m_recHelp, &QPushButton::clicked, this, [] { host().showHelp(QStringLiteral("recview")); });
+    installHelpKey(this, QStringLiteral("recview"));
 
     QTimer::singleShot(int(kOpenDelayMs), this, &CRecView::showCurrent);
 }

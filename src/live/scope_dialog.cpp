@@ -1,4 +1,5 @@
 #include "live/scope_dialog.h"
+#include "widgets/help_key.h"
 
 #include "base/file_utils.h"
 #include "live/scope_window.h"
@@ -201,6 +202,7 @@ void CScopeDlg::buildControls()
     connect(m_open, &QToolButton::clicked, this, &CScopeDlg::openTrace);
     connect(m_print, &QToolButton::clicked, this, &CScopeDlg::print);
     connect(m_help, &QPushButton::clicked, this, [] { host().showHelp(QStringLiteral("scopemode")); });
+    installHelpKey(this, QStringLiteral("scopemode"));
     connect(m_close, &QPushButton::clicked, this, [this] { finish(); });
     connect(m_displayVariables, &QCheckBox::toggled, this, [this](bool on) {
         for (QLabel* label : m_readouts)

@@ -1,4 +1,5 @@
 #include "live/series_select_dialog.h"
+#include "widgets/help_key.h"
 
 #include "base/regular_file.h"
 #include "live/rec_view_window.h"
@@ -104,6 +105,7 @@ CSeriesSelect::CSeriesSelect(CMeter& meter, Mode mode, QWidget* parent)
 {
     setObjectName(QStringLiteral("SeriesSelect"));
     setWindowTitle(QStringLiteral("Historical Data Selection"));
+    installHelpKey(this, QStringLiteral("dataset_list"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Choose the data set to Review"), this));
     m_list = new QComboBox(this);

@@ -3,14 +3,12 @@
 #include "platform/help_page.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QStatusBar>
-#include <QUrl>
 
 QtHost::QtHost(QMainWindow* mainWindow) : m_mainWindow(mainWindow), m_helpFolder(defaultHelpFolder()) {}
 
@@ -101,6 +99,9 @@ bool QtHost::chooseConnection(ConnectionChoice& choice)
 void QtHost::showHelp(const QString& topic)
 {
     const QString page = helpPagePath(m_helpFolder, topic);
-    if (page.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+    if (page.isEmpty() || !m_helpViewer) {
         message(QStringLiteral("Help is not installed."));
+        return;
+    }
+    m_helpViewer(page, parentWidget());
 }

@@ -13,6 +13,8 @@ class QtHost : public Host {
 public:
     // Shows the connection dialog modally over `parent`; false on Cancel.
     using ConnectionDialog = std::function<bool(ConnectionChoice& choice, QWidget* parent)>;
+    // Shows one help page (an existing file) in the program's help window.
+    using HelpViewer = std::function<void(const QString& pagePath, QWidget* parent)>;
 
     explicit QtHost(QMainWindow* mainWindow = nullptr);
 
@@ -21,6 +23,8 @@ public:
     // Registered by the connection dialog's module.
     void setConnectionDialog(ConnectionDialog dialog) { m_connectionDialog = std::move(dialog); }
     void setHelpFolder(const QString& folder) { m_helpFolder = folder; }
+    // Registered by the shell; without it help is reported as not installed.
+    void setHelpViewer(HelpViewer viewer) { m_helpViewer = std::move(viewer); }
 
     void message(const QString& text) override;
     bool askYesNo(const QString& text) override;
@@ -41,5 +45,6 @@ private:
 
     QPointer<QMainWindow> m_mainWindow;
     ConnectionDialog m_connectionDialog;
+    HelpViewer m_helpViewer;
     QString m_helpFolder;
 };
