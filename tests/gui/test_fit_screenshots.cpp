@@ -8,8 +8,12 @@
 #include "base/file_utils.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
+#include "app/delta_dialog.h"
+#include "app/model_selection_dialog.h"
+#include "link/connect_dialog.h"
 #include "live/path_vars_window.h"
 #include "live/rec_view_window.h"
+#include "meter/c3640.h"
 
 #include <QLabel>
 
@@ -75,6 +79,49 @@ TEST(FitScreenshots, MonitorAndRecordView)
                     });
         view.exec();
         EXPECT_TRUE(script.done());
+    }
+}
+
+// The small dialogs this suite's fixes touch: the model choice, the 3640's
+// connection dialog and a comparison of two files.
+TEST(FitScreenshots, SmallDialogs)
+{
+    if (!shots::wanted())
+        GTEST_SKIP() << "set PELION_SHOT_DIR and run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    ScriptedHost host;
+    const QString start = testenv::freshDir(QStringLiteral("start"));
+    setStartFolder(start);
+    {
+        CModelSelection dialog;
+        dialog.show();
+        shots::capture(&dialog, shotName("model_selection"));
+    }
+    {
+        ConnectionChoice given;
+        given.modelCode = 1;
+        CConnect dialog(given, start + QStringLiteral("/Pelion32.set"), nullptr);
+        dialog.show();
+        shots::capture(&dialog, shotName("connection_3640"));
+    }
+    {
+        CCommCenter center;
+        C3640 a(&center), b(&center);
+        SectionParams sec{};
+        b.GetSectionParams(&sec, sizeof sec, 1, false);
+        sec.PipeArea = 2.5f;
+        sec.ManningSlope = 3.1e-6f;
+        b.SetSectionParams(&sec, sizeof sec, 1, false);
+        a.GetSectionParams(&sec, sizeof sec, 1, false);
+        sec.ManningSlope = 3e-6f;
+        a.SetSectionParams(&sec, sizeof sec, 1, false);
+        ASSERT_TRUE(a.WriteTextFile(start + QStringLiteral("/before.cfg")));
+        ASSERT_TRUE(b.SaveBinary(start + QStringLiteral("/after.acd"), 0));
+        CDelta delta(ModelCode::M3640, start, nullptr);
+        host.queueOpenFile(start + QStringLiteral("/before.cfg"));
+        host.queueOpenFile(start + QStringLiteral("/after.acd"));
+        ASSERT_TRUE(delta.runComparison());
+        delta.show();
+        shots::capture(&delta, shotName("compare_files"));
     }
 }
 

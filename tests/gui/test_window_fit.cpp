@@ -9,7 +9,10 @@
 #include "base/file_utils.h"
 #include "common/scripted_host.h"
 #include "common/test_env.h"
+#include "datalog/bin_record.h"
+#include "datalog/data_set.h"
 #include "datalog/time_stamp.h"
+#include "datalog/translate_dialog.h"
 #include "link/connect_dialog.h"
 #include "live/path_vars_window.h"
 #include "live/rec_view_window.h"
@@ -24,7 +27,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QDir>
+#include <QFile>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -234,6 +240,40 @@ TEST(SmallDialogs, TheConnectionFieldsStartBesideTheirLabels)
             EXPECT_GE(port->geometry().right(), dialog.width() * 3 / 4) << width;
         }
     }
+}
+
+// The translation's lines grow the dialog instead of being cut, whatever
+// the length of the destination folder.
+TEST(SmallDialogs, TheTranslationLinesAreNeverCut)
+{
+    ScriptedHost host;
+    const QString start = testenv::freshDir(QStringLiteral("a-start-folder-with-a-rather-long-name-for-the-plant"));
+    setStartFolder(start);
+    QDir().mkpath(DataRoot());
+    const QString bin = start + QStringLiteral("/plant.bin");
+    QByteArray bytes(60 * BinRecordBytes, '\0');
+    for (int r = 0; r < 60; ++r) {
+        qToLittleEndian(uint32_t(24) | 3u << 16 | 15u << 24, bytes.data() + r * BinRecordBytes);
+        qToLittleEndian(uint32_t(r) << 16, bytes.data() + r * BinRecordBytes + 4);
+    }
+    QFile f(bin);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    CTranslate dialog(nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    host.queueOpenFile(bin);
+    gui::child<QPushButton>(&dialog, "inputButton")->click();
+    QCoreApplication::processEvents();
+    for (const char* name : {"inputLine", "destinationLine", "recordsLine"}) {
+        auto* line = gui::child<QLabel>(&dialog, name);
+        ASSERT_TRUE(line) << name;
+        EXPECT_TRUE(line->isVisible()) << name;
+        EXPECT_GE(line->width(), line->sizeHint().width()) << name << ": " << line->text().toStdString();
+    }
+    EXPECT_TRUE(gui::child<QLabel>(&dialog, "destinationLine")->text().contains(start));
 }
 
 } // namespace
