@@ -218,15 +218,24 @@ void CPathVarsForm::buildControls()
     content->installEventFilter(this);
 
     // The whole layout when the screen has room, else what the screen has.
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
     QSize size(width, height);
-    if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen())
+    if (screen)
         size = size.boundedTo(screen->availableGeometry().size() - kFrameAllowance);
     resize(size);
-    // Over the main window's client area, below its menu.
+    // Over the main window's client area, below its menu, as far as the
+    // screen allows: a main window low on the screen must not push it off.
     if (QWidget* owner = parentWidget()) {
         auto* frame = qobject_cast<QMainWindow*>(owner);
         QWidget* client = frame && frame->centralWidget() ? frame->centralWidget() : owner;
-        move(client->mapToGlobal(QPoint(0, 0)));
+        QPoint at = client->mapToGlobal(QPoint(0, 0));
+        if (screen) {
+            const QRect room = screen->availableGeometry();
+            const QSize outer = size + kFrameAllowance;
+            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())));
+            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+        }
+        move(at);
     }
 }
 

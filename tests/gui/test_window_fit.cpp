@@ -22,6 +22,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -197,6 +199,32 @@ TEST_F(Fit, ASectionChosenWhilePausedKeepsTheTimeOfThePoll)
               });
     w.exec();
     EXPECT_TRUE(script.done());
+}
+
+// Over the main window's client area, but never pushed off the screen by a
+// main window that sits low or far right.
+TEST_F(Fit, TheMonitorOpensOnTheScreen)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QPoint& where : {QPoint(20, 30), QPoint(room.right() - 300, room.bottom() - 200)}) {
+        QMainWindow frame;
+        frame.setCentralWidget(new QWidget);
+        frame.resize(640, 480);
+        frame.move(where);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        CPathVars w(meter, QStringLiteral("plant"), false, &frame);
+        EXPECT_TRUE(room.contains(QRect(w.pos(), w.size()))) << where.x() << "," << where.y();
+        if (where == QPoint(20, 30)) {
+            // Room below the menu; the width of this small screen it takes all of.
+            EXPECT_EQ(w.pos().y(), frame.centralWidget()->mapToGlobal(QPoint(0, 0)).y());
+        }
+        // Opening without a connection closes it at once.
+        meter.connected = false;
+        host.clear();
+        w.exec();
+        meter.connected = true;
+    }
 }
 
 TEST(SmallDialogs, FlowmeterSelectionShowsItsWholeTitle)
