@@ -20,6 +20,7 @@ enum Id : int {
     GetVersion = 32788,
     SetClock = 32801,
     ShowDifferences = 32805,
+    CompareFiles = 32820,
     ScopeMode = 32789,
     StopDsp = 32806,
     StartDsp = 32807,

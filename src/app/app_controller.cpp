@@ -209,6 +209,7 @@ bool CPelion32App::run(int id)
     case cmd::Transmit: transmit(); break;
     case cmd::GetVersion: getVersion(); break;
     case cmd::ShowDifferences: showDifferences(); break;
+    case cmd::CompareFiles: compareFiles(); break;
     case cmd::ScopeMode: scopeMode(); break;
     case cmd::SetVolume: setVolume(); break;
     case cmd::StopDsp:
@@ -459,6 +460,17 @@ void CPelion32App::showDifferences()
     }
     if (m_ui)
         m_ui->showDifferences(*m_meter);
+}
+
+void CPelion32App::compareFiles()
+{
+    // Files of the chosen family; a .cfg names none itself.
+    if (!m_meter && createMeter() == -1) {
+        host().message(kNoMeterType);
+        return;
+    }
+    if (m_ui)
+        m_ui->compareFiles(m_meter->modelCode());
 }
 
 void CPelion32App::scopeMode()

@@ -32,6 +32,8 @@ public:
     virtual void showAbout() {}
     // "Parameter Comparison" with the connected meter.
     virtual void showDifferences(CMeter& meter) = 0;
+    // "Parameter Comparison" of two files; a .cfg is read as `model`.
+    virtual void compareFiles(int model) { (void)model; }
     // The enabling may have changed.
     virtual void commandsChanged() {}
 };
@@ -109,6 +111,7 @@ private:
     void transmit();
     void getVersion();
     void showDifferences();
+    void compareFiles();
     void scopeMode();
     void setVolume();
     void openDialog(int commandId);

@@ -95,6 +95,7 @@ void CMainFrame::buildMenus()
     addCommand(operate, cmd::Receive, QStringLiteral("Receive Parameters"));
     addCommand(operate, cmd::Transmit, QStringLiteral("Transmit Parameters"));
     addCommand(operate, cmd::ShowDifferences, QStringLiteral("Show Differences"));
+    addCommand(operate, cmd::CompareFiles, QStringLiteral("Compare Parameter Files"));
     operate->addSeparator();
     addCommand(operate, cmd::PathVariables, QStringLiteral("&Path Variables"));
     addCommand(operate, cmd::GraphData, QStringLiteral("Graph Data"));
@@ -182,6 +183,14 @@ void CMainFrame::showTraffic()
 void CMainFrame::showDifferences(CMeter& meter)
 {
     CDelta dialog(meter, m_app.commCenter(), m_app.startFolder(), this);
+    dialog.exec();
+}
+
+void CMainFrame::compareFiles(int model)
+{
+    if (!isValidModelCode(model))
+        return;
+    CDelta dialog(ModelCode(model), m_app.startFolder(), this);
     dialog.exec();
 }
 

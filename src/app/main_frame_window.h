@@ -41,6 +41,7 @@ public:
     void toggleStatusBar() override;
     void showAbout() override;
     void showDifferences(CMeter& meter) override;
+    void compareFiles(int model) override;
     void commandsChanged() override { refreshCommands(); }
 
 protected:

@@ -5,7 +5,10 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 CModelSelection::CModelSelection(QWidget* parent) : QDialog(parent)
 {
@@ -29,6 +32,13 @@ CModelSelection::CModelSelection(QWidget* parent) : QDialog(parent)
     layout->addWidget(new QLabel(QStringLiteral("Flowmeter Model"), this));
     layout->addWidget(m_list);
     layout->addWidget(buttons);
+
+    // Wide enough for the title bar to show the whole title beside its buttons.
+    QFont caption = font();
+    caption.setBold(true);
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    setMinimumWidth(std::max(minimumSizeHint().width(),
+                             QFontMetrics(caption).horizontalAdvance(windowTitle()) + 4 * titleBar + 48));
 }
 
 int CModelSelection::choose(QWidget* parent)

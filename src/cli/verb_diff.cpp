@@ -4,24 +4,12 @@
 #include "cli/cli_common.h"
 #include "cli/param_file_args.h"
 #include "cli/verb_registry.h"
-#include "params/binary_param_file.h"
 #include "params/param_compare.h"
 #include "params/param_file.h"
 
 namespace {
 
 const QString kVerb = QStringLiteral("diff");
-
-// A .cfg side without --model takes the model of an .acd on the other side.
-std::optional<ModelCode> modelFor(const QString& path, const QString& other, std::optional<ModelCode> given)
-{
-    if (given || parameterFileKind(path) != ParamFileKind::Text || parameterFileKind(other) != ParamFileKind::Binary)
-        return given;
-    const std::optional<int32_t> code = binaryFileModel(other);
-    if (code && isValidModelCode(*code))
-        return static_cast<ModelCode>(*code);
-    return std::nullopt;
-}
 
 int runDiff(const QStringList& arguments)
 {
@@ -32,8 +20,9 @@ int runDiff(const QStringList& arguments)
     const std::optional<ModelCode> model = parsed.model;
     QString error;
 
-    const std::optional<ModelCode> modelA = modelFor(args[0], args[1], model);
-    const std::optional<ModelCode> modelB = modelFor(args[1], args[0], model);
+    // A .cfg side without --model takes the model of an .acd on the other side.
+    const std::optional<ModelCode> modelA = comparisonModel(args[0], args[1], model);
+    const std::optional<ModelCode> modelB = comparisonModel(args[1], args[0], model);
     if ((parameterFileKind(args[0]) == ParamFileKind::Text && !modelA) ||
         (parameterFileKind(args[1]) == ParamFileKind::Text && !modelB))
         return usageError(kVerb, QStringLiteral("reading a .cfg file needs --model"));

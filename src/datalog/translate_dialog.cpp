@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 void CTranslate::run(LogMeter* meter, QWidget* parent)
@@ -57,7 +58,10 @@ CTranslate::CTranslate(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(bottom);
-    setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 46);
+    // At least 46 "M" wide, and wider when a line needs it: a minimum set on
+    // the dialog itself would cut the lines instead of growing with them.
+    layout->addSpacerItem(new QSpacerItem(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 46, 0));
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
 
     m_destination->setEnabled(false);
     m_begin->setEnabled(false);

@@ -110,6 +110,9 @@ CConnect::CConnect(const ConnectionChoice& given, const QString& settingsFile, Q
     fields->addWidget(m_number, 1, 1);
     fields->addWidget(m_connectToLabel, 2, 0);
     fields->addWidget(m_book, 2, 1);
+    // The labels keep their width; the fields take the rest, so hiding the
+    // meter id row does not move the port box.
+    fields->setColumnStretch(1, 1);
 
     auto* bookButtons = new QHBoxLayout;
     bookButtons->addWidget(m_add);

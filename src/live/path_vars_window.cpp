@@ -89,6 +89,9 @@ void CPathVars::closeWindow()
 void CPathVars::showPoll()
 {
     m_shownOnce = true;
+    // The time of the poll: a section shown again later keeps it.
+    setWindowTitle(QStringLiteral("%1 %2").arg(
+        m_fileTitle, QLocale::c().toString(LocalNow(), QStringLiteral("ddd MMM dd HH:mm:ss yyyy"))));
     display();
     grid()->update();
 }
@@ -106,9 +109,6 @@ void CPathVars::display()
 {
     CMeter& meter = *m_meter;
     const int s = selectedSection();
-    setWindowTitle(QStringLiteral("%1 %2").arg(
-        m_fileTitle, QLocale::c().toString(LocalNow(), QStringLiteral("ddd MMM dd HH:mm:ss yyyy"))));
-
     const auto number = [](const char* format, float value) {
         return value == NoValue ? QString() : QString::asprintf(format, double(value));
     };

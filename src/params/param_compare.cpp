@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 
 namespace {
 
@@ -84,6 +85,30 @@ QString comparedValueText(uint32_t w, bool isFloat)
     return isFloat ? QString::asprintf("%f", double(std::bit_cast<float>(w))) : QString::number(static_cast<int32_t>(w));
 }
 
+std::pair<QString, QString> distinctFloatTexts(float left, float right)
+{
+    QString a = QString::asprintf("%f", double(left));
+    QString b = QString::asprintf("%f", double(right));
+    const uint32_t leftBits = std::bit_cast<uint32_t>(left);
+    const uint32_t rightBits = std::bit_cast<uint32_t>(right);
+    if (a != b || leftBits == rightBits)
+        return {a, b};
+    if (std::isnan(left) || std::isnan(right)) {
+        // Both NaN (a NaN never prints like a number): their bits differ.
+        const auto bits = [](uint32_t w) { return QStringLiteral("(0x%1)").arg(w, 8, 16, QLatin1Char('0')); };
+        return {a + bits(leftBits), b + bits(rightBits)};
+    }
+    // Two finite floats apart by at least the smallest step (about 1.4e-45)
+    // differ within 46 decimals.
+    for (int decimals = 7; decimals <= 60; ++decimals) {
+        a = QString::asprintf("%.*f", decimals, double(left));
+        b = QString::asprintf("%.*f", decimals, double(right));
+        if (a != b)
+            return {a, b};
+    }
+    return {QString::asprintf("%a", double(left)), QString::asprintf("%a", double(right))};
+}
+
 QList<ComparedField> comparedFields(Family family)
 {
     QList<ComparedField> out;
@@ -113,8 +138,14 @@ QList<ParamDifference> compareParameters(const ParameterSet& left, const Paramet
         bool differ = a != b;
         if (isFloat && !(a == b && rule == FloatRule::SameBitsEqual))
             differ = std::bit_cast<float>(a) != std::bit_cast<float>(b);
-        if (differ)
-            diffs.append({f.label, comparedValueText(a, isFloat), comparedValueText(b, isFloat)});
+        if (!differ)
+            continue;
+        if (isFloat) {
+            auto [left, right] = distinctFloatTexts(std::bit_cast<float>(a), std::bit_cast<float>(b));
+            diffs.append({f.label, left, right});
+        } else {
+            diffs.append({f.label, comparedValueText(a, false), comparedValueText(b, false)});
+        }
     }
     return diffs;
 }

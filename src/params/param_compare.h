@@ -10,14 +10,16 @@
 //
 //   compareParameters(file, meter)  the differences, left = file, right = meter
 //   ParamDifference::leftLine()     "Section 2.PipeArea 2.500000", as the lists show it
+//   distinctFloatTexts(a, b)        the two values' texts, never alike when they differ
 #include "params/parameter_set.h"
 
 #include <QList>
 #include <QString>
+#include <utility>
 
 struct ParamDifference {
     QString label;
-    QString left;    // value text: "%d" for integers and masks, "%f" for floats
+    QString left;    // value text: "%d" for integers and masks, "%f" for floats (wider when needed)
     QString right;
 
     QString leftLine() const { return label + QLatin1Char(' ') + left; }
@@ -47,3 +49,10 @@ struct ComparedField {
 QList<ComparedField> comparedFields(Family family);
 // A word's text as the comparison shows it: "%f" for floats, "%d" otherwise.
 QString comparedValueText(uint32_t word, bool isFloat);
+
+// Two floats' texts as a difference shows them: "%f" each, unless that
+// prints two different values alike; then both get the fewest further
+// decimals that tell them apart ("0.0000030" and "0.0000031"), and NaNs of
+// different bit patterns show their bits ("nan(0x7fc00001)"). Equal values
+// and identical NaNs keep their "%f" texts.
+std::pair<QString, QString> distinctFloatTexts(float left, float right);

@@ -95,3 +95,13 @@ bool writeParameterFile(const ParameterSet& set, ModelCode model, const QString&
     error = QStringLiteral("Invalid File Name\n%1 (use .cfg or .acd)").arg(path);
     return false;
 }
+
+std::optional<ModelCode> comparisonModel(const QString& path, const QString& other, std::optional<ModelCode> given)
+{
+    if (given || parameterFileKind(path) != ParamFileKind::Text || parameterFileKind(other) != ParamFileKind::Binary)
+        return given;
+    const std::optional<int32_t> code = binaryFileModel(other);
+    if (code && isValidModelCode(*code))
+        return static_cast<ModelCode>(*code);
+    return std::nullopt;
+}

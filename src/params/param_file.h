@@ -7,6 +7,7 @@
 //       names none); an .acd brings its own, and a given model that disagrees
 //       is refused ("Parameter file is not for this model type")
 //   writeParameterFile(set, model, path, error)
+//   comparisonModel(path, other, given)     how a .cfg compared with an .acd is read
 //   parseModelName("3640" | "2930" | "2930+"), modelName(code)
 #include "params/parameter_set.h"
 
@@ -30,3 +31,7 @@ struct LoadedParameters {
 std::optional<LoadedParameters> readParameterFile(const QString& path, std::optional<ModelCode> model,
                                                   QString& error);
 bool writeParameterFile(const ParameterSet& set, ModelCode model, const QString& path, QString& error);
+
+// The model to read `path` with when it is compared with `other`: `given`
+// when set; else, for a .cfg beside an .acd, the model that .acd names.
+std::optional<ModelCode> comparisonModel(const QString& path, const QString& other, std::optional<ModelCode> given);

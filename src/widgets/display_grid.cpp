@@ -34,6 +34,14 @@ CDisplayGrid::CDisplayGrid(QWidget* parent) : QWidget(parent), m_font(QStringLit
 
 CDisplayGrid::~CDisplayGrid() = default;
 
+void CDisplayGrid::SetFontPointSize(qreal points)
+{
+    if (points <= 0)
+        return;
+    m_font.setPointSizeF(points);
+    measure();
+}
+
 void CDisplayGrid::measure()
 {
     const QFontMetrics fm(m_font);

@@ -56,6 +56,9 @@ public:
     // Widens or narrows a column; the columns to its right move by the difference.
     void SetColumnWidth(int column, int width);
     void SetGridLines(bool on);
+    // The grid font's size (15 points unless set); cells made by the next
+    // Create take it.
+    void SetFontPointSize(qreal points);
 
     int RowCount() const { return m_rows; }
     int ColumnCount() const { return m_columns; }

@@ -10,8 +10,13 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QResizeEvent>
+#include <QEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,9 +33,6 @@ const char* const kRowLabels[CPathVarsForm::GridRows] = {
     "", "Velocity", "Gain dB", "Gain %", "S/N", "Travel Time uS", "Forward", "Reverse",
     "Delta Time nS", "VSound", "", "Envelope Time uS", "Forward", "Reverse",
     "Path Out of Water", "Path Fail", "Path Velocity Error", "Detection Method", "", "Level", "Status"};
-
-constexpr int kTopArea = 106;      // section fields above the grid
-constexpr int kFreeHeight = 260;   // window height beyond the grid
 
 QPushButton* makeButton(QWidget* parent, const QString& text, const char* name, const QRect& geometry)
 {
@@ -52,6 +54,11 @@ QString integrationText(int method)
     }
 }
 
+constexpr qreal kGridPoints = 15;
+constexpr qreal kSmallestGridPoints = 9;
+// What a window frame and title bar take from the screen.
+const QSize kFrameAllowance(16, 40);
+
 } // namespace
 
 CPathVarsForm::CPathVarsForm(QWidget* parent) : QDialog(parent)
@@ -65,86 +72,134 @@ CPathVarsForm::~CPathVarsForm() = default;
 
 void CPathVarsForm::buildControls()
 {
-    m_grid = new CDisplayGrid(this);
-    m_grid->setObjectName(QStringLiteral("TheGrid"));
-    m_grid->Create(GridRows, GridColumns, 1, 1);
-    labelGrid();
-    const int pathWidth = m_grid->DefaultCellWidth() * 80 / 100;
-    // 140 % of a cell fits the labels in Arial; a wider stand-in face gets what it needs.
-    int labelWidth = m_grid->DefaultCellWidth() * 140 / 100;
-    const QFontMetrics labels(m_grid->Cell(1, 0)->font);
-    for (const char* text : kRowLabels)
-        labelWidth = std::max(labelWidth, labels.horizontalAdvance(QString::fromLatin1(text)) + 2 * m_grid->TextMargin() + 2);
-    m_grid->SetColumnWidth(0, labelWidth);
-    for (int c = 1; c < GridColumns; ++c)
-        m_grid->SetColumnWidth(c, pathWidth);
-    m_grid->resize(10 * pathWidth + labelWidth + 13, GridRows * m_grid->DefaultCellHeight() + 23);
+    // The controls live on a content widget inside a scroll area: the content
+    // never gets smaller than the layout below, a smaller window scrolls.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("formScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("formContent"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scroll);
+    QWidget* const content = m_content;
 
-    const int width = std::max(m_grid->width() + 20, 900);
-    const int height = m_grid->height() + kFreeHeight;
-    resize(width, height);
-    // Over the main window's client area, below its menu.
-    if (QWidget* owner = parentWidget()) {
-        auto* frame = qobject_cast<QMainWindow*>(owner);
-        QWidget* client = frame && frame->centralWidget() ? frame->centralWidget() : owner;
-        move(client->mapToGlobal(QPoint(0, 0)));
-    }
+    m_grid = new CDisplayGrid(content);
+    m_grid->setObjectName(QStringLiteral("TheGrid"));
+    sizeGrid(kGridPoints);
+
+    // Sizes follow the font, so larger faces and scales do not cut texts.
+    const QFontMetrics fm(font());
+    const int lineHeight = std::max(24, fm.height() + 8);
+    const int buttonHeight = std::max(28, fm.height() + 12);
+    const auto textWidth = [&fm](const QString& text, int extra) { return fm.horizontalAdvance(text) + extra; };
 
     // Section fields: three columns of label and value.
+    int labelColumn = 120;
+    for (const char* text : kFieldLabels)
+        labelColumn = std::max(labelColumn, textWidth(QString::fromLatin1(text), 8));
+    const int valueColumn = std::max(150, textWidth(QStringLiteral("-0000000000.000"), 12));
+    const int fieldStride = labelColumn + 5 + valueColumn + 15;
     for (int f = 0; f < FieldCount; ++f) {
         const int col = f / 3, row = f % 3;
-        const int x = 10 + col * 290, y = 10 + row * 28;
-        auto* label = new QLabel(QString::fromLatin1(kFieldLabels[f]), this);
-        label->setGeometry(x, y, 120, 24);
-        auto* value = new QLabel(QString::fromLatin1(kFieldInitial[f]), this);
+        const int x = 10 + col * fieldStride, y = 8 + row * (lineHeight + 2);
+        auto* label = new QLabel(QString::fromLatin1(kFieldLabels[f]), content);
+        label->setGeometry(x, y, labelColumn, lineHeight);
+        auto* value = new QLabel(QString::fromLatin1(kFieldInitial[f]), content);
         value->setObjectName(QString::fromLatin1(kFieldNames[f]));
         value->setFrameShape(QFrame::Panel);
         value->setFrameShadow(QFrame::Sunken);
-        value->setGeometry(x + 125, y, 150, 24);
+        value->setGeometry(x + labelColumn + 5, y, valueColumn, lineHeight);
         m_fields[f] = value;
     }
+    m_topArea = 8 + 3 * (lineHeight + 2) + 6;
 
-    const int y0 = height - 104;
-    m_sectionGroup = new QGroupBox(QStringLiteral(" Currently Viewing "), this);
+    // The bottom rows: the section group with the record navigation beside
+    // it, then Pause and Close on the left and Print, Save and "?" on the right.
+    int radioWidth = 84;
+    for (int i = 0; i < 5; ++i)
+        radioWidth = std::max(radioWidth, textWidth(QStringLiteral("Section %1").arg(i + 1), 30));
+    const int groupHeight = std::max(50, lineHeight + fm.height() + 12);
+    const int groupWidth = 20 + 5 * (radioWidth + 2);
+    const int navButton = std::max(40, textWidth(QStringLiteral(">>"), 20));
+    const int recordWidth = textWidth(QStringLiteral("Record #0000000"), 10);
+    const int navWidth = 4 * navButton + 12 + 10 + recordWidth;
+    const int rowButton = std::max(80, textWidth(QStringLiteral("Resume"), 24));
+    const int statusHeight = std::max(18, fm.height() + 4);
+    m_bottomArea = 6 + groupHeight + 4 + buttonHeight + 4 + statusHeight + 2;
+
+    const int controlsWidth = std::max({10 + 2 * fieldStride + labelColumn + 5 + valueColumn + 10,
+                                        8 + groupWidth + 12 + navWidth + 8,
+                                        8 + 2 * rowButton + 8 + 40 + 3 * rowButton + 16 + 8});
+    const auto layoutSize = [&] {
+        return QSize(std::max(m_grid->width() + 20, controlsWidth), m_topArea + m_grid->height() + m_bottomArea);
+    };
+    // On a small screen the grid's font steps down until the whole layout
+    // fits (room left for the window frame); below the smallest it scrolls.
+    if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen()) {
+        const QSize room = screen->availableGeometry().size() - kFrameAllowance;
+        for (qreal points = kGridPoints - 1; points >= kSmallestGridPoints; points -= 1) {
+            const QSize need = layoutSize();
+            if (need.width() <= room.width() && need.height() <= room.height())
+                break;
+            sizeGrid(points);
+        }
+    }
+    const int width = layoutSize().width();
+    const int height = layoutSize().height();
+    content->setMinimumSize(width, height);
+    content->resize(width, height);
+
+    const int y0 = height - m_bottomArea + 6;
+    m_sectionGroup = new QGroupBox(QStringLiteral(" Currently Viewing "), content);
     m_sectionGroup->setObjectName(QStringLiteral("sectionGroup"));
-    m_sectionGroup->setGeometry(8, y0, 440, 50);
+    m_sectionGroup->setGeometry(8, y0, groupWidth, groupHeight);
     for (int i = 0; i < 5; ++i) {
         auto* button = new QRadioButton(QStringLiteral("Section %1").arg(i + 1), m_sectionGroup);
         button->setObjectName(QStringLiteral("section%1").arg(i + 1));
-        button->setGeometry(10 + i * 86, 20, 84, 24);
+        button->setGeometry(10 + i * (radioWidth + 2), groupHeight - lineHeight - 4, radioWidth, lineHeight);
         connect(button, &QRadioButton::clicked, this, [this, i] { sectionChosen(i); });
         m_sectionButtons[i] = button;
     }
 
-    m_first = makeButton(this, QStringLiteral("<<"), "firstButton", QRect(460, y0 + 2, 40, 26));
-    m_prev = makeButton(this, QStringLiteral("<"), "prevButton", QRect(504, y0 + 2, 40, 26));
-    m_next = makeButton(this, QStringLiteral(">"), "nextButton", QRect(548, y0 + 2, 40, 26));
-    m_last = makeButton(this, QStringLiteral(">>"), "lastButton", QRect(592, y0 + 2, 40, 26));
-    m_recordLabel = new QLabel(QStringLiteral("Record # 1"), this);
+    const int navX = 8 + groupWidth + 12;
+    const int navRow = std::max(26, fm.height() + 10);
+    m_first = makeButton(content, QStringLiteral("<<"), "firstButton", QRect(navX, y0, navButton, navRow));
+    m_prev = makeButton(content, QStringLiteral("<"), "prevButton", QRect(navX + (navButton + 4), y0, navButton, navRow));
+    m_next = makeButton(content, QStringLiteral(">"), "nextButton", QRect(navX + 2 * (navButton + 4), y0, navButton, navRow));
+    m_last = makeButton(content, QStringLiteral(">>"), "lastButton", QRect(navX + 3 * (navButton + 4), y0, navButton, navRow));
+    m_recordLabel = new QLabel(QStringLiteral("Record # 1"), content);
     m_recordLabel->setObjectName(QStringLiteral("recordLabel"));
-    m_recordLabel->setGeometry(642, y0 + 2, 140, 26);
-    m_slider = new QSlider(Qt::Horizontal, this);
+    m_recordLabel->setGeometry(navX + 4 * (navButton + 4) + 10, y0, recordWidth, navRow);
+    m_slider = new QSlider(Qt::Horizontal, content);
     m_slider->setObjectName(QStringLiteral("recordSlider"));
-    m_slider->setGeometry(460, y0 + 32, 320, 22);
+    const int sliderHeight = std::max(22, m_slider->sizeHint().height());
+    m_slider->setGeometry(navX, y0 + groupHeight - sliderHeight, navWidth, sliderHeight);
 
+    const int y1 = y0 + groupHeight + 4;
     const int right = width - 8;
-    m_print = makeButton(this, QStringLiteral("Print"), "printButton", QRect(right - 250, y0 + 12, 80, 28));
-    m_save = makeButton(this, QStringLiteral("Save"), "saveButton", QRect(right - 164, y0 + 12, 80, 28));
-    m_help = makeButton(this, QStringLiteral("?"), "helpButton", QRect(right - 78, y0 + 12, 78, 28));
-    m_recHelp = makeButton(this, QStringLiteral("?"), "recordHelpButton", QRect(right - 78, y0 + 12, 78, 28));
-    m_pause = makeButton(this, QStringLiteral("Pause"), "pauseButton", QRect(8, y0 + 58, 90, 28));
-    m_close = makeButton(this, QStringLiteral("Close"), "closeButton", QRect(106, y0 + 58, 90, 28));
+    m_print = makeButton(content, QStringLiteral("Print"), "printButton",
+                         QRect(right - 3 * rowButton - 16, y1, rowButton, buttonHeight));
+    m_save = makeButton(content, QStringLiteral("Save"), "saveButton",
+                        QRect(right - 2 * rowButton - 8, y1, rowButton, buttonHeight));
+    m_help = makeButton(content, QStringLiteral("?"), "helpButton", QRect(right - rowButton, y1, rowButton, buttonHeight));
+    m_recHelp = makeButton(content, QStringLiteral("?"), "recordHelpButton",
+                           QRect(right - rowButton, y1, rowButton, buttonHeight));
+    m_pause = makeButton(content, QStringLiteral("Pause"), "pauseButton", QRect(8, y1, rowButton, buttonHeight));
+    m_close = makeButton(content, QStringLiteral("Close"), "closeButton",
+                         QRect(8 + rowButton + 8, y1, rowButton, buttonHeight));
 
-    m_statusLine = new QLabel(this);
+    m_statusLine = new QLabel(content);
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_statusLine->setFrameShape(QFrame::Panel);
     m_statusLine->setFrameShadow(QFrame::Sunken);
-    m_statusLine->setGeometry(4, height - 20, width - 8, 18);
+    m_statusLine->setGeometry(4, height - statusHeight - 2, width - 8, statusHeight);
 
     connect(m_save, &QPushButton::clicked, this, [this] { savePicture(); });
     connect(m_print, &QPushButton::clicked, this, [this] { printPicture(); });
 
-    m_anchors.SetOwner(this);
+    m_anchors.SetOwner(content);
     for (QLabel* field : m_fields)
         m_anchors.AddControl(field, ANCHOR_LEFT | ANCHOR_TOP);
     for (QWidget* w : {static_cast<QWidget*>(m_pause), static_cast<QWidget*>(m_sectionGroup),
@@ -158,6 +213,47 @@ void CPathVarsForm::buildControls()
         m_anchors.AddControl(w, ANCHOR_LEFT | ANCHOR_BOTTOM);
     m_anchors.AddControl(m_statusLine, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_BOTTOM);
     layoutGrid();
+
+    m_scroll->setWidget(content);
+    content->installEventFilter(this);
+
+    // The whole layout when the screen has room, else what the screen has.
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    QSize size(width, height);
+    if (screen)
+        size = size.boundedTo(screen->availableGeometry().size() - kFrameAllowance);
+    resize(size);
+    // Over the main window's client area, below its menu, as far as the
+    // screen allows: a main window low on the screen must not push it off.
+    if (QWidget* owner = parentWidget()) {
+        auto* frame = qobject_cast<QMainWindow*>(owner);
+        QWidget* client = frame && frame->centralWidget() ? frame->centralWidget() : owner;
+        QPoint at = client->mapToGlobal(QPoint(0, 0));
+        if (screen) {
+            const QRect room = screen->availableGeometry();
+            const QSize outer = size + kFrameAllowance;
+            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())));
+            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+        }
+        move(at);
+    }
+}
+
+void CPathVarsForm::sizeGrid(qreal points)
+{
+    m_grid->SetFontPointSize(points);
+    m_grid->Create(GridRows, GridColumns, 1, 1);
+    labelGrid();
+    const int pathWidth = m_grid->DefaultCellWidth() * 80 / 100;
+    // 140 % of a cell fits the labels in Arial; a wider stand-in face gets what it needs.
+    int labelWidth = m_grid->DefaultCellWidth() * 140 / 100;
+    const QFontMetrics labels(m_grid->Cell(1, 0)->font);
+    for (const char* text : kRowLabels)
+        labelWidth = std::max(labelWidth, labels.horizontalAdvance(QString::fromLatin1(text)) + 2 * m_grid->TextMargin() + 2);
+    m_grid->SetColumnWidth(0, labelWidth);
+    for (int c = 1; c < GridColumns; ++c)
+        m_grid->SetColumnWidth(c, pathWidth);
+    m_grid->resize(10 * pathWidth + labelWidth + 13, GridRows * m_grid->DefaultCellHeight() + 23);
 }
 
 void CPathVarsForm::labelGrid()
@@ -180,16 +276,22 @@ void CPathVarsForm::labelGrid()
 
 void CPathVarsForm::layoutGrid()
 {
-    const int x = std::max(1, (width() - m_grid->width()) / 2);
-    const int y = std::max(1, (height() - m_grid->height()) * 100 / 245);
+    const int w = m_content->width(), h = m_content->height();
+    const int x = std::max(1, (w - m_grid->width()) / 2);
+    // At 100/245 of the free height, but never over the fields above or the
+    // buttons below.
+    const int lowest = std::max(m_topArea, h - m_bottomArea - m_grid->height());
+    const int y = std::clamp((h - m_grid->height()) * 100 / 245, m_topArea, lowest);
     m_grid->move(x, y);
 }
 
-void CPathVarsForm::resizeEvent(QResizeEvent* event)
+bool CPathVarsForm::eventFilter(QObject* watched, QEvent* event)
 {
-    QDialog::resizeEvent(event);
-    m_anchors.ResizeAll();
-    layoutGrid();
+    if (watched == m_content && event->type() == QEvent::Resize) {
+        m_anchors.ResizeAll();
+        layoutGrid();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString CPathVarsForm::fieldText(Field field) const

@@ -2,7 +2,8 @@
 // The form the path variables monitor and the record view share: the
 // section fields, the section buttons, the path grid (CDisplayGrid, 21 x 11),
 // the buttons, the record navigation and the status line, anchored with
-// CAnchorLayout. It saves ("Save", a top-down .bmp) and prints ("Print",
+// CAnchorLayout on a content widget that scrolls when the window is smaller
+// than its layout. It saves ("Save", a top-down .bmp) and prints ("Print",
 // document "PathVars") a picture of itself. It knows no meter: the windows
 // built on it fill it.
 #include "widgets/anchor_layout.h"
@@ -18,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSlider;
 
 class CPathVarsForm : public QDialog {
@@ -56,6 +58,10 @@ public:
     // The selected section, from 0.
     int selectedSection() const { return m_section; }
     QString statusLineText() const;
+    // The scrolled area holding every control, and its size below which the
+    // window scrolls instead of squeezing.
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QWidget* content() const { return m_content; }
 
     // The window drawn into an image of its size.
     QImage picture();
@@ -81,7 +87,7 @@ protected:
 
     virtual void sectionChosen(int index) = 0;
 
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     int m_section = 0;
     QPushButton* m_pause = nullptr;
@@ -99,6 +105,8 @@ protected:
 
 private:
     void buildControls();
+    // The grid made anew with its font at `points`, columns sized for it.
+    void sizeGrid(qreal points);
     void labelGrid();
     void layoutGrid();
 
@@ -107,5 +115,9 @@ private:
     QGroupBox* m_sectionGroup = nullptr;
     CDisplayGrid* m_grid = nullptr;
     QLabel* m_statusLine = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
+    int m_topArea = 0;      // the section fields above the grid
+    int m_bottomArea = 0;   // the buttons and the status line below it
     CAnchorLayout m_anchors;
 };

@@ -149,3 +149,39 @@ TEST(ParamsVerbs, DiffListsDifferencesAndSaysWhenThereAreNone)
     EXPECT_EQ(pelion({"diff", dir + "/base.cfg", dir + "/base.cfg"}).exitCode, 2);
     EXPECT_EQ(pelion({"diff", dir + "/base.cfg", dir + "/base.cfg", "--model", "3640"}).exitCode, 0);
 }
+
+// Values that "%f" prints alike (a slope of 0.000003 against 0.0000031) get
+// the digits that show the difference; the other lines stay as they were.
+TEST(ParamsVerbs, DiffWidensOnlyValuesThatWouldPrintAlike)
+{
+    ScriptedHost host;
+    const QString dir = testenv::freshDir();
+    ParameterSet set(Family::F3640);
+    SectionParams s1 = set.record<SectionParams>(0);
+    s1.ManningSlope = 3e-6f;
+    set.put(0, s1);
+    ASSERT_TRUE(writeTextFile(set, ModelCode::M3640, dir + "/plant.cfg"));
+    s1.ManningSlope = 3.1e-6f;
+    set.put(0, s1);
+    SectionParams s2 = set.record<SectionParams>(1);
+    s2.PipeArea = 2.5f;
+    set.put(1, s2);
+    ASSERT_TRUE(saveBinary(set, ModelCode::M3640, dir + "/changed.acd"));
+
+    const ProgramRun r = pelion({"diff", dir + "/plant.cfg", dir + "/changed.acd"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains("Section 2.PipeArea\t3.141600\t2.500000")) << r.out.toStdString();
+    bool slope = false;
+    for (const QString& line : lines) {
+        const QStringList cells = line.split('\t');
+        ASSERT_EQ(cells.size(), 3) << line.toStdString();
+        EXPECT_NE(cells[1], cells[2]) << line.toStdString();
+        if (cells[0] == "Section 1.ManningSlope") {
+            slope = true;
+            EXPECT_EQ(cells[1], "0.0000030");
+            EXPECT_EQ(cells[2], "0.0000031");
+        }
+    }
+    EXPECT_TRUE(slope) << r.out.toStdString();
+}

@@ -1,6 +1,8 @@
 #include "params/param_compare.h"
 
 #include <gtest/gtest.h>
+#include <bit>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 
@@ -155,4 +157,50 @@ TEST(ParamCompare, EachDifferenceUnderItsOwnLabel)
             lines << d.leftLine();
         EXPECT_EQ(lines.join('\n').toStdString(), c.lines.join('\n').toStdString());
     }
+}
+
+// Two different values never print alike: "%f" where it tells them apart,
+// otherwise the fewest decimals that do; equal values keep "%f".
+TEST(ParamCompare, DifferingValuesPrintDifferently)
+{
+    const auto bits = [](uint32_t w) { return std::bit_cast<float>(w); };
+    struct Case {
+        float left, right;
+        const char* leftText;
+        const char* rightText;
+    };
+    const Case cases[] = {
+        {2.5f, 3.1416f, "2.500000", "3.141600"},                 // apart at six decimals: unchanged
+        {3e-6f, 3.1e-6f, "0.0000030", "0.0000031"},              // alike at six
+        {1.0f, std::nextafter(1.0f, 2.0f), "1.0000000", "1.0000001"},
+        // 3e-6 is 3.0000001e-6 as a float; one step up is 3.0000003e-6.
+        {3e-6f, std::nextafter(3e-6f, 1.0f), "0.0000030000001", "0.0000030000003"},
+        {-1e-7f, 1e-7f, "-0.000000", "0.000000"},                // the sign tells them apart
+        // The two smallest steps, 1.4e-45 and 2.8e-45, apart at 45 decimals.
+        {bits(1), bits(2), "0.000000000000000000000000000000000000000000001",
+         "0.000000000000000000000000000000000000000000003"},
+        {4.0f, 4.0f, "4.000000", "4.000000"},                    // equal
+        {INFINITY, -INFINITY, "inf", "-inf"},
+        {INFINITY, FLT_MAX, "inf", "340282346638528859811704183484516925440.000000"},
+        {bits(0x7fc00000), bits(0x7fc00000), "nan", "nan"},      // the same NaN
+        {bits(0x7fc00000), bits(0x7fc00001), "nan(0x7fc00000)", "nan(0x7fc00001)"},
+        {bits(0x7fc00000), 1.0f, "nan", "1.000000"},
+    };
+    for (const Case& c : cases) {
+        const auto [left, right] = distinctFloatTexts(c.left, c.right);
+        EXPECT_EQ(left.toStdString(), c.leftText) << c.leftText << " / " << c.rightText;
+        EXPECT_EQ(right.toStdString(), c.rightText) << c.leftText << " / " << c.rightText;
+    }
+
+    // The comparison lists such values with the widened texts.
+    ParameterSet file(Family::F3640), meter(Family::F3640);
+    SectionParams sec = file.record<SectionParams>(1);
+    sec.ManningSlope = 3e-6f;
+    file.put(1, sec);
+    sec.ManningSlope = 3.1e-6f;
+    meter.put(1, sec);
+    const QList<ParamDifference> diffs = compareParameters(file, meter);
+    ASSERT_EQ(diffs.size(), 1);
+    EXPECT_EQ(diffs[0].leftLine(), "Section 2.ManningSlope 0.0000030");
+    EXPECT_EQ(diffs[0].rightLine(), "Section 2.ManningSlope 0.0000031");
 }
