@@ -2,6 +2,7 @@
 // is the start folder; settings and data live in and below it.
 #include "app/desktop_shell_window.h"
 #include "graphs/plotix_host.h"
+#include "platform/help_page.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,11 +16,12 @@ const char* const kUsage =
     "usage: pelion32 [--self-test | --version | --help]\n"
     "\n"
     "The desktop program; the working folder is its start folder.\n"
-    "  --self-test  open the main window, load the graph control, close; exit 0 when both work\n"
+    "  --self-test  open the main window, load the graph control, find the help pages, close;\n"
+    "               exit 0 when all of them work\n"
     "  --version    print the version\n";
 
-// The check an installation gets: the main window comes up and the graph
-// control loads from wherever this program was installed. Runs in a
+// The check an installation gets: the main window comes up, and the graph
+// control and the help pages are found wherever this program was installed. Runs in a
 // throw-away start folder, so it leaves no settings behind.
 int selfTest()
 {
@@ -41,7 +43,13 @@ int selfTest()
         std::fprintf(stderr, "pelion32: %s\n", qPrintable(plotix.errorString()));
         return 1;
     }
-    std::printf("main window: ok\ngraph control: %s\n", qPrintable(plotix.libraryPath()));
+    const QString help = defaultHelpFolder();
+    if (helpPagePath(help, QStringLiteral("index")).isEmpty()) {
+        std::fprintf(stderr, "pelion32: no help pages in %s\n", qPrintable(help));
+        return 1;
+    }
+    std::printf("main window: ok\ngraph control: %s\nhelp pages: %s\n", qPrintable(plotix.libraryPath()),
+                qPrintable(help));
     return 0;
 }
 
