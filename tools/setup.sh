@@ -4,7 +4,8 @@ set -euo pipefail
 
 PACKAGES=(build-essential cmake ninja-build pkgconf
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth socat imagemagick poppler-utils libmodbus-dev mbpoll python3-pymodbus python3-serial-asyncio)
+  xvfb xauth socat imagemagick poppler-utils libmodbus-dev mbpoll python3-pymodbus python3-serial-asyncio
+  dpkg-dev groff-base)
 
 install_missing() {
   local missing=()

@@ -96,3 +96,18 @@ int runCommandLine(const QStringList& arguments)
     const int code = verb->run(args);
     return finished(code < 0 || code > 255 ? int(ExitFailed) : code);
 }
+
+bool commandLineDraws(const QStringList& arguments)
+{
+    QStringList args = arguments;
+    CommonOptions options;
+    QString error;
+    if (!takeCommonOptions(args, options, error) || args.isEmpty())
+        return false;
+    const Verb* verb = findVerb(args.takeFirst());
+    if (!verb)
+        return false;
+    if (!args.isEmpty() && (args.constFirst() == QLatin1String("--help") || args.constFirst() == QLatin1String("-h")))
+        return false;
+    return verbDraws(*verb, args);
+}

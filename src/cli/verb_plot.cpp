@@ -200,6 +200,6 @@ const VerbRegistration registration(
     {kVerb,
      QStringLiteral("plot DIR [--model M] --vars LIST [--right LIST] [--from T] [--to T] [--size WxH] "
                     "-o OUT.png|OUT.pdf [--title T]"),
-     QStringLiteral("draw variables of a data set into a picture"), &runPlot});
+     QStringLiteral("draw variables of a data set into a picture"), &runPlot, Draws::Always});
 
 }  // namespace

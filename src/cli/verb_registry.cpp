@@ -30,3 +30,19 @@ const Verb* findVerb(const QString& name)
             return &v;
     return nullptr;
 }
+
+bool verbDraws(const Verb& verb, const QStringList& args)
+{
+    switch (verb.draws) {
+    case Draws::Never: return false;
+    case Draws::Always: return true;
+    case Draws::WithOption: break;
+    }
+    // Anywhere in the arguments: a GUI application too many costs only time,
+    // one too few would fail the drawing.
+    for (const QString& a : args) {
+        if (a == verb.drawOption || a.startsWith(verb.drawOption + QLatin1Char('=')))
+            return true;
+    }
+    return false;
+}

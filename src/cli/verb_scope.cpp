@@ -260,6 +260,6 @@ const VerbRegistration registration(
                     "       pelion scope --open TRACE.csv|TRACE.dat --png OUT.png")
          .arg(linkUsage()),
      QStringLiteral("sweep a 3640 path in scope mode and restore its parameters; or draw a saved trace"),
-     &runScope});
+     &runScope, Draws::WithOption, QStringLiteral("--png")});
 
 }  // namespace

@@ -45,6 +45,8 @@ int runShow(const QStringList& arguments)
 }
 
 const VerbRegistration reg({kVerb, QStringLiteral("show FILE [--model 3640|2930|2930+] [--pdf OUT.pdf] [--title TEXT]"),
-                            QStringLiteral("print a parameter file's printout as text or into a PDF"), &runShow});
+                            QStringLiteral("print a parameter file's printout as text or into a PDF"), &runShow,
+                            // the text printout is laid out with the PDF's font metrics
+                            Draws::Always});
 
 } // namespace

@@ -81,10 +81,15 @@ QString PlotixHost::findLibrary(const QString& classId, QString* why)
     } else {
         looked << QStringLiteral("no registry entry for %1 in %2").arg(classId, registryFilePath());
     }
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libplotix.so"));
-    if (QFileInfo(beside).isFile())
-        return beside;
-    looked << beside;
+    // Beside the program in the build tree; in the program's own library
+    // folder once installed.
+    const QDir bin(QCoreApplication::applicationDirPath());
+    for (const QString& candidate : {bin.filePath(QStringLiteral("libplotix.so")),
+                                     bin.filePath(QStringLiteral("../lib/pelion32/libplotix.so"))}) {
+        if (QFileInfo(candidate).isFile())
+            return QFileInfo(candidate).absoluteFilePath();
+        looked << QDir::cleanPath(candidate);
+    }
     if (why)
         *why = looked.join(QStringLiteral("; "));
     return {};

@@ -19,8 +19,9 @@ public:
     // <config>/plotix/registry.ini
     static QString registryFilePath();
     // The library for classId: the registry entry when it names an existing
-    // absolute path, else libplotix.so beside the program. Empty when neither
-    // exists; `why` then says what was looked at.
+    // absolute path, else libplotix.so beside the program, else the one in
+    // <program>/../lib/pelion32. Empty when none exists; `why` then says what
+    // was looked at.
     static QString findLibrary(const QString& classId, QString* why = nullptr);
 
     // Creates the control as a child of parent. False with errorString() set

@@ -7,7 +7,15 @@
 #include <QString>
 
 class CMeter;
+struct SystemParams;
 
 QString LiveDataJson(const CMeter& meter);
 // `-` stands for NoValue.
 QString LiveDataText(const CMeter& meter);
+
+// The same values as a readable table for an operator: the sections, the
+// paths and the level inputs each as columns, a unit in every row name that
+// has one, times in us and ns as the monitor shows them. The units follow the
+// meter's unit system (`system`, as read from the meter); without it the row
+// names say "meter units". `-` stands for NoValue.
+QString LiveDataTable(const CMeter& meter, const SystemParams* system);

@@ -1,6 +1,7 @@
 #include "platform/help_page.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -20,5 +21,12 @@ QString defaultHelpFolder()
         return env;
     if (!QCoreApplication::instance())
         return {};
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/help");
+    // "help" beside the program in the build tree; the shared data folder
+    // once installed.
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString beside = bin + QStringLiteral("/help");
+    const QString installed = QDir::cleanPath(bin + QStringLiteral("/../share/pelion32/help"));
+    if (!QFileInfo(beside).isDir() && QFileInfo(installed).isDir())
+        return installed;
+    return beside;
 }

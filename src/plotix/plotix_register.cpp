@@ -32,8 +32,12 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (library.isEmpty())
-        library = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libplotix.so"));
+    if (library.isEmpty()) {
+        const QDir bin(QCoreApplication::applicationDirPath());
+        library = bin.filePath(QStringLiteral("libplotix.so"));
+        if (!QFileInfo(library).isFile() && QFileInfo(bin.filePath(QStringLiteral("../lib/pelion32/libplotix.so"))).isFile())
+            library = bin.filePath(QStringLiteral("../lib/pelion32/libplotix.so"));
+    }
     // An absolute path, so the loader opens this file and searches nowhere.
     library = QFileInfo(library).absoluteFilePath();
     if (!QFileInfo(library).isFile()) {

@@ -146,7 +146,7 @@ inline void pollClockAndVersion(Backend& b, const Transport& t)
         EXPECT_NE(o["SectionFlow"].toArray()[0].toDouble(), 0.0);
     }
 
-    r = b.pelion(QStringList{"poll"} + b.link());
+    r = b.pelion(QStringList{"poll"} + b.link() + QStringList{"--fields"});
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.startsWith("Poll 1\nSectionFlow: "));
 
