@@ -5,9 +5,12 @@
 #include "base/inistore.h"
 #include "link/traffic_window.h"
 #include "app/model_selection_dialog.h"
+#include "widgets/screen_fit.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -38,8 +41,16 @@ CMainFrame::CMainFrame(CPelion32App& app, QWidget* parent) : QMainWindow(parent)
     // "right" and "bottom" hold the width and height.
     const int width = GetInteger(kFrame, QStringLiteral("right"), kDefaultWidth, file);
     const int height = GetInteger(kFrame, QStringLiteral("bottom"), kDefaultHeight, file);
-    move(left, top);
-    resize(width > 0 ? width : kDefaultWidth, height > 0 ? height : kDefaultHeight);
+    // A placement stored on a larger screen, or the default on a small one,
+    // is moved onto this screen so the status bar and menus stay in sight.
+    QRect placement(left, top, width > 0 ? width : kDefaultWidth, height > 0 ? height : kDefaultHeight);
+    const QScreen* screen = QGuiApplication::screenAt(placement.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        placement = fitOnScreen(placement, screen->availableGeometry());
+    move(placement.topLeft());
+    resize(placement.size());
 
     m_view = new CChildView(app.startFolder(), this);
     setCentralWidget(m_view);

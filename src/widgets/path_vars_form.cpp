@@ -2,6 +2,7 @@
 
 #include "widgets/display_grid.h"
 #include "widgets/picture_file.h"
+#include "widgets/screen_fit.h"
 #include "widgets/window_print.h"
 
 #include <QFontMetrics>
@@ -56,8 +57,6 @@ QString integrationText(int method)
 
 constexpr qreal kGridPoints = 15;
 constexpr qreal kSmallestGridPoints = 9;
-// What a window frame and title bar take from the screen.
-const QSize kFrameAllowance(16, 40);
 
 } // namespace
 
@@ -138,7 +137,7 @@ void CPathVarsForm::buildControls()
     // On a small screen the grid's font steps down until the whole layout
     // fits (room left for the window frame); below the smallest it scrolls.
     if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen()) {
-        const QSize room = screen->availableGeometry().size() - kFrameAllowance;
+        const QSize room = screen->availableGeometry().size() - kWindowFrameAllowance;
         for (qreal points = kGridPoints - 1; points >= kSmallestGridPoints; points -= 1) {
             const QSize need = layoutSize();
             if (need.width() <= room.width() && need.height() <= room.height())
@@ -221,7 +220,7 @@ void CPathVarsForm::buildControls()
     const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
     QSize size(width, height);
     if (screen)
-        size = size.boundedTo(screen->availableGeometry().size() - kFrameAllowance);
+        size = size.boundedTo(screen->availableGeometry().size() - kWindowFrameAllowance);
     resize(size);
     // Over the main window's client area, below its menu, as far as the
     // screen allows: a main window low on the screen must not push it off.
@@ -229,12 +228,8 @@ void CPathVarsForm::buildControls()
         auto* frame = qobject_cast<QMainWindow*>(owner);
         QWidget* client = frame && frame->centralWidget() ? frame->centralWidget() : owner;
         QPoint at = client->mapToGlobal(QPoint(0, 0));
-        if (screen) {
-            const QRect room = screen->availableGeometry();
-            const QSize outer = size + kFrameAllowance;
-            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())));
-            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
-        }
+        if (screen)
+            at = fitOnScreen(QRect(at, size), screen->availableGeometry()).topLeft();
         move(at);
     }
 }

@@ -5,6 +5,7 @@
 #include "app/about_dialog.h"
 #include "app/child_view_window.h"
 #include "base/inistore.h"
+#include "widgets/screen_fit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QStatusTipEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -28,8 +30,15 @@ TEST(MainWindow, FirstStartInAnEmptyFolder)
     Shell s;
     EXPECT_TRUE(QFileInfo(s.start + QStringLiteral("/Data")).isDir());
     EXPECT_EQ(s.frame->windowTitle(), QStringLiteral("Pelion Flowmeter Interface"));
-    EXPECT_EQ(s.frame->pos(), QPoint(320, 220));
+    // The default placement, moved up only as far as this screen needs.
+    const QRect room = s.frame->screen()->availableGeometry();
     EXPECT_EQ(s.frame->size(), QSize(640, 640));
+    EXPECT_TRUE(room.contains(QRect(s.frame->pos(), s.frame->size() + kWindowFrameAllowance)));
+    EXPECT_LE(s.frame->pos().x(), 320);
+    EXPECT_LE(s.frame->pos().y(), 220);
+    if (room.contains(QRect(QPoint(320, 220), QSize(640, 640) + kWindowFrameAllowance))) {
+        EXPECT_EQ(s.frame->pos(), QPoint(320, 220));
+    }
     EXPECT_EQ(s.app->currentFile(), s.start + QStringLiteral("/Default.cfg"));
     EXPECT_EQ(s.app->meter(), nullptr);
     EXPECT_EQ(s.frame->statusBar()->currentMessage(), QStringLiteral("Ready."));
@@ -80,25 +89,35 @@ TEST(MainWindow, PlacementIsStoredAndRestored)
     const QString start = testenv::freshDir(QStringLiteral("place"));
     {
         Shell s(start);
-        s.frame->move(100, 50);
-        s.frame->resize(800, 500);
+        s.frame->move(60, 50);     // inside the test screen with its frame
+        s.frame->resize(700, 500);
         ASSERT_TRUE(s.close());
-        EXPECT_EQ(frameKey(s, "left"), 100);
+        EXPECT_EQ(frameKey(s, "left"), 60);
         EXPECT_EQ(frameKey(s, "top"), 50);
-        EXPECT_EQ(frameKey(s, "right"), 800);   // the width
+        EXPECT_EQ(frameKey(s, "right"), 700);   // the width
         EXPECT_EQ(frameKey(s, "bottom"), 500);  // the height
         EXPECT_EQ(frameKey(s, "maxxed"), 0);
     }
     {
         Shell s(start);
-        EXPECT_EQ(s.frame->pos(), QPoint(100, 50));
-        EXPECT_EQ(s.frame->size(), QSize(800, 500));
+        EXPECT_EQ(s.frame->pos(), QPoint(60, 50));
+        EXPECT_EQ(s.frame->size(), QSize(700, 500));
         // Closing maximised keeps the last normal placement.
         s.frame->showMaximized();
         ASSERT_TRUE(s.close());
         EXPECT_EQ(frameKey(s, "maxxed"), 1);
-        EXPECT_EQ(frameKey(s, "left"), 100);
-        EXPECT_EQ(frameKey(s, "right"), 800);
+        EXPECT_EQ(frameKey(s, "left"), 60);
+        EXPECT_EQ(frameKey(s, "right"), 700);
+    }
+    {
+        // Stored on a screen that is no longer there: back on this one.
+        SetInteger(QStringLiteral("Application\\Frame"), QStringLiteral("left"), 3000, start + QStringLiteral("/Pelion32.set"));
+        SetInteger(QStringLiteral("Application\\Frame"), QStringLiteral("top"), 2000, start + QStringLiteral("/Pelion32.set"));
+        Shell s(start);
+        const QRect room = s.frame->screen()->availableGeometry();
+        EXPECT_EQ(s.frame->size(), QSize(700, 500));
+        EXPECT_TRUE(room.contains(QRect(s.frame->pos(), s.frame->size() + kWindowFrameAllowance)))
+            << s.frame->pos().x() << "," << s.frame->pos().y();
     }
 }
 

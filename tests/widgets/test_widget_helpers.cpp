@@ -1,6 +1,7 @@
 // CAnchorLayout's arithmetic and its widgets, and numbers in dialog fields.
 #include "widgets/anchor_layout.h"
 #include "widgets/dialog_number.h"
+#include "widgets/screen_fit.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
@@ -101,4 +102,28 @@ TEST(DialogNumber, FieldsShowTrimmedNumbers)
     EXPECT_EQ(label->text(), QStringLiteral("25.0"));
     EXPECT_FALSE(SetDlgItemNumber(&dialog, QStringLiteral("NoSuchField"), 1.0));
     EXPECT_FALSE(SetWindowNumber(nullptr, 1.0));
+}
+
+TEST(ScreenFit, AWindowIsMovedOnlyAsFarAsItsFrameNeeds)
+{
+    const QRect room(0, 0, 1024, 700);   // a small laptop screen
+    const QSize frame(16, 40);
+    struct Case {
+        const char* what;
+        QRect wanted;
+        QRect expected;
+    } cases[] = {
+        {"fits: unchanged", QRect(100, 50, 640, 480), QRect(100, 50, 640, 480)},
+        {"the default placement runs off the bottom", QRect(320, 220, 640, 640), QRect(320, 20, 640, 640)},
+        {"off the right edge", QRect(900, 10, 400, 300), QRect(608, 10, 400, 300)},
+        {"above and left of the screen", QRect(-50, -30, 300, 200), QRect(0, 0, 300, 200)},
+        {"larger than the screen: bounded, at its corner", QRect(10, 10, 1600, 1000), QRect(0, 0, 1008, 660)},
+        {"stored on a second screen far away", QRect(3000, 2000, 640, 640), QRect(368, 20, 640, 640)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitOnScreen(c.wanted, room, frame), c.expected) << c.what;
+    // A screen that does not start at the origin.
+    EXPECT_EQ(fitOnScreen(QRect(0, 0, 640, 640), QRect(1024, 30, 1280, 994), frame), QRect(1024, 30, 640, 640));
+    // No room known: nothing to fit against.
+    EXPECT_EQ(fitOnScreen(QRect(320, 220, 640, 640), QRect(), frame), QRect(320, 220, 640, 640));
 }
