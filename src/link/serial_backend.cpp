@@ -68,14 +68,35 @@ SerialBackend::SerialBackend(CComm& link, bool modem) : m_link(link), m_modem(mo
 
 SerialBackend::~SerialBackend() { close(); }
 
+namespace {
+// The modem's words go into a message: printable characters only, and few.
+QString printableLine(const QByteArray& line)
+{
+    QString out;
+    for (const char c : line.trimmed())
+        if (c >= 0x20 && c < 0x7F && out.size() < 40)
+            out += QLatin1Char(c);
+    return out;
+}
+}
+
 bool SerialBackend::open()
 {
     const QString path = m_link.m_devicePath.isEmpty() ? ResolvePortPath(m_link.m_comPort) : m_link.m_devicePath;
+    m_failure = {LinkFailure::NoDevice, path};
     if (path.isEmpty())
         return false;
     m_port.setPortName(path);
-    if (!m_port.open(QIODevice::ReadWrite))
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        switch (m_port.error()) {
+        case QSerialPort::DeviceNotFoundError: m_failure.cause = LinkFailure::NoDevice; break;
+        case QSerialPort::PermissionError: m_failure.cause = LinkFailure::NoPermission; break;
+        case QSerialPort::OpenError: m_failure.cause = LinkFailure::DeviceBusy; break;
+        default: m_failure.cause = LinkFailure::NotOpened; break;
+        }
         return false;
+    }
+    m_failure = {};
     // Best effort: a pseudo-terminal has no modem lines and refuses parity;
     // the open must not fail for it.
     m_port.setBaudRate(m_link.m_baud);
@@ -122,8 +143,10 @@ void SerialBackend::flushInput()
 bool SerialBackend::dial(const QString& phone)
 {
     const QByteArray number = DialString(phone);
+    m_failure = {LinkFailure::DialFailed, {}};
     if (!m_modem || !m_port.isOpen() || number.isEmpty())
         return false;
+    m_failure = {LinkFailure::DialNoAnswer, {}};
     m_dialerLine.clear();
     m_dialing = true;
     return send("ATDT" + number + "\r").status == SendResult::Sent;
@@ -174,6 +197,7 @@ void SerialBackend::dialerInput(const QByteArray& bytes)
         case DialResult::Failed:
             m_dialing = false;
             m_dialerLine.clear();
+            m_failure = {LinkFailure::DialFailed, printableLine(line)};
             m_link.OnDialFailed();
             return;
         case DialResult::None:

@@ -104,14 +104,16 @@ TEST_F(C3640Test, ConnectFailures)
     peer.link.failOpen = true;
     ui.queueConnection(serialChoice());
     EXPECT_FALSE(meter.Connect());
-    EXPECT_EQ(ui.messages().last(), QStringLiteral("Not able to connect to meter"));
+    EXPECT_EQ(ui.messages().last().section('\n', 0, 0), QStringLiteral("Not able to connect to meter"));
+    EXPECT_TRUE(ui.messages().last().contains("could not be opened")) << ui.messages().last().toStdString();
 
     // the refused attempt does not keep the port: the next one may use it
     peer.link.failOpen = false;
     peer.faultAlways(Fault::Drop);
     ui.queueConnection(serialChoice());
     EXPECT_FALSE(meter.Connect());
-    EXPECT_EQ(ui.messages().last(), QStringLiteral("Connection to meter not verified"));
+    EXPECT_EQ(ui.messages().last().section('\n', 0, 0), QStringLiteral("Connection to meter not verified"));
+    EXPECT_TRUE(ui.messages().last().contains("no 3640 meter answered")) << ui.messages().last().toStdString();
     EXPECT_FALSE(meter.IsConnected());
     EXPECT_EQ(peer.link.closes, 1);
 
