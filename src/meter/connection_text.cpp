@@ -3,6 +3,7 @@
 #include "link/comm.h"
 #include "link/comm_center.h"
 #include "link/connection_book.h"
+#include "meter/meter.h"
 #include "params/param_file.h"
 
 namespace {
@@ -65,7 +66,18 @@ QString ConnectionPaneText(int32_t modelCode, bool connected, const LinkSummary*
     const QString family = FamilyText(modelCode);
     if (!connected || !link)
         return QStringLiteral("%1: not connected").arg(family);
+    if (meterId <= 0)
+        return QStringLiteral("%1: %2").arg(family, LinkSummaryText(*link));
     return QStringLiteral("%1: %2, meter id %3").arg(family, LinkSummaryText(*link)).arg(meterId);
+}
+
+QString ConnectionPaneText(CMeter* meter, const CCommCenter& center, const QString& settingsFile)
+{
+    if (!meter)
+        return ConnectionPaneText(0, false, nullptr, 0);
+    LinkSummary link;
+    const bool connected = meter->IsConnected() && LinkSummaryOf(center, meter->linkIndex(), settingsFile, link);
+    return ConnectionPaneText(meter->modelCode(), connected, connected ? &link : nullptr, meter->meterAddress());
 }
 
 bool LinkSummaryOf(const CCommCenter& center, int index, const QString& settingsFile, LinkSummary& out)

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class CCommCenter;
+class CMeter;
 
 // A link as the comm center holds it.
 struct LinkSummary {
@@ -33,10 +34,12 @@ struct LinkSummary {
 // "modem Plant A (5551234) on COM1 (/dev/ttyS0) 9600 8N1".
 QString LinkSummaryText(const LinkSummary& link);
 
-// The status-bar pane: family, link and meter id when connected, else the
-// family and "not connected"; "No meter · not connected" without a meter
-// (model code 0). `link` may be null.
+// The status-bar pane: family, link and meter id (when it has one, above 0)
+// while connected, else the family and "not connected"; "No meter: not
+// connected" for model code 0. `link` may be null.
 QString ConnectionPaneText(int32_t modelCode, bool connected, const LinkSummary* link, int32_t meterId);
+// The same for a meter object (null: none) and its comm center.
+QString ConnectionPaneText(CMeter* meter, const CCommCenter& center, const QString& settingsFile);
 
 // The summary of a comm center entry (false for an unknown or closed one).
 // The device path is the one the serial transport opens; `settingsFile`
