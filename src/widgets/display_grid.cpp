@@ -164,13 +164,30 @@ QSize CDisplayGrid::TotalSize() const
     return QSize(last.right + 1, last.bottom + 1);
 }
 
-void CDisplayGrid::drawCell(QPainter& painter, const CCell& cell)
+QColor CDisplayGrid::PaintedTextColor(int row, int column) const
+{
+    const CCell* cell = Cell(row, column);
+    if (!cell)
+        return {};
+    const bool heading = row < m_fixedRows || column < m_fixedColumns;
+    return m_dimmed && !heading ? DimmedTextColor() : cell->textColor;
+}
+
+void CDisplayGrid::SetDimmed(bool dimmed)
+{
+    if (m_dimmed == dimmed)
+        return;
+    m_dimmed = dimmed;
+    update();
+}
+
+void CDisplayGrid::drawCell(QPainter& painter, const CCell& cell, const QColor& textColor)
 {
     painter.fillRect(cell.rect(), cell.background);
     if (cell.text.isEmpty())
         return;
     painter.setFont(cell.font);
-    painter.setPen(cell.textColor);
+    painter.setPen(textColor);
     const QRect area = cell.textRect();
     painter.save();
     painter.setClipRect(area);
@@ -196,7 +213,7 @@ void CDisplayGrid::Render(QPainter& painter, const QRect& area) const
     for (const auto& row : m_cells)
         for (const auto& cell : row)
             if (cell->rect().intersects(area))
-                drawCell(painter, *cell);
+                drawCell(painter, *cell, PaintedTextColor(cell->row, cell->column));
     // Sunken edge around the client area.
     const QPalette pal = palette();
     painter.setPen(pal.color(QPalette::Dark));

@@ -141,6 +141,12 @@ void CPathVarsForm::buildControls()
     m_statusLine->setFrameShadow(QFrame::Sunken);
     m_statusLine->setGeometry(4, height - 20, width - 8, 18);
 
+    m_staleLine = new QLabel(this);
+    m_staleLine->setObjectName(QStringLiteral("staleLine"));
+    m_staleLine->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
+    m_staleLine->setGeometry(206, y0 + 58, std::max(100, right - 250 - 206), 28);
+    m_staleLine->hide();
+
     connect(m_save, &QPushButton::clicked, this, [this] { savePicture(); });
     connect(m_print, &QPushButton::clicked, this, [this] { printPicture(); });
 
@@ -157,6 +163,7 @@ void CPathVarsForm::buildControls()
                        static_cast<QWidget*>(m_recordLabel), static_cast<QWidget*>(m_slider)})
         m_anchors.AddControl(w, ANCHOR_LEFT | ANCHOR_BOTTOM);
     m_anchors.AddControl(m_statusLine, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_BOTTOM);
+    m_anchors.AddControl(m_staleLine, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_BOTTOM);
     layoutGrid();
 }
 
@@ -249,6 +256,21 @@ void CPathVarsForm::putSectionStatus(const SectionState& status)
     setField(LearnMode, onOff(status.learnMode));
     setField(Integration, integrationText(status.integrationMethod));
     setField(SectionFull, status.full ? QStringLiteral("Yes") : QStringLiteral("No"));
+}
+
+void CPathVarsForm::showStale(bool stale, const QString& text)
+{
+    m_stale = stale;
+    m_grid->SetDimmed(stale);
+    for (QLabel* field : m_fields)
+        field->setEnabled(!stale);
+    m_staleLine->setText(stale ? text : QString());
+    m_staleLine->setVisible(stale);
+}
+
+QString CPathVarsForm::staleText() const
+{
+    return m_stale ? m_staleLine->text() : QString();
 }
 
 void CPathVarsForm::useMonitorControls()

@@ -56,6 +56,10 @@ public:
     // The selected section, from 0.
     int selectedSection() const { return m_section; }
     QString statusLineText() const;
+    // Whether the values shown are marked as no longer current, and the
+    // window's words for it.
+    bool valuesStale() const { return m_stale; }
+    QString staleText() const;
 
     // The window drawn into an image of its size.
     QImage picture();
@@ -75,6 +79,9 @@ protected:
     // A value, or an empty cell for kNoValue.
     void putValue(int row, int column, const char* format, double value);
     void putSectionStatus(const SectionState& status);
+    // Greys the grid and the section fields and shows `text` (stale), or
+    // shows them as current again.
+    void showStale(bool stale, const QString& text);
     // Which controls the window uses: the monitor or the record view.
     void useMonitorControls();
     void useRecordControls();
@@ -107,5 +114,7 @@ private:
     QGroupBox* m_sectionGroup = nullptr;
     CDisplayGrid* m_grid = nullptr;
     QLabel* m_statusLine = nullptr;
+    QLabel* m_staleLine = nullptr;
+    bool m_stale = false;
     CAnchorLayout m_anchors;
 };
