@@ -58,6 +58,7 @@ bool CDisplayGrid::Create(int rows, int columns, int fixedRows, int fixedColumns
     m_fixedColumns = fixedColumns;
     m_rowHeights.assign(rows, m_cellHeight);
     m_columnWidths.assign(columns, m_cellWidth);
+    m_labelRows.assign(size_t(rows), false);
     m_cells.clear();
     m_cells.resize(rows);
     for (int r = 0; r < rows; ++r) {
@@ -169,8 +170,18 @@ QColor CDisplayGrid::PaintedTextColor(int row, int column) const
     const CCell* cell = Cell(row, column);
     if (!cell)
         return {};
-    const bool heading = row < m_fixedRows || column < m_fixedColumns;
+    const bool heading = row < m_fixedRows || column < m_fixedColumns ||
+                         (row < int(m_labelRows.size()) && m_labelRows[size_t(row)]);
     return m_dimmed && !heading ? DimmedTextColor() : cell->textColor;
+}
+
+void CDisplayGrid::SetLabelRow(int row, bool label)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    if (m_labelRows.size() < size_t(m_rows))
+        m_labelRows.resize(size_t(m_rows), false);
+    m_labelRows[size_t(row)] = label;
 }
 
 void CDisplayGrid::SetDimmed(bool dimmed)

@@ -77,6 +77,8 @@ public:
     // are painted in a grey text colour until SetDimmed(false).
     void SetDimmed(bool dimmed);
     bool Dimmed() const { return m_dimmed; }
+    // A row of labels among the values (it keeps its colour when dimmed).
+    void SetLabelRow(int row, bool label);
     static QColor DimmedTextColor() { return QColor(150, 150, 150); }
     // The colour a cell's text is painted in now (invalid outside the grid).
     QColor PaintedTextColor(int row, int column) const;
@@ -101,4 +103,5 @@ private:
     QColor m_headingText, m_headingBack, m_cellText, m_cellBack;
     bool m_gridLines = false;
     bool m_dimmed = false;
+    std::vector<bool> m_labelRows;
 };

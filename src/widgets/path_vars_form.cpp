@@ -179,6 +179,7 @@ void CPathVarsForm::labelGrid()
     }
     for (int c = 1; c <= 8; ++c)
         m_grid->SetCellText(RowLevelHeading, c, QStringLiteral("Level %1").arg(c));
+    m_grid->SetLabelRow(RowLevelHeading, true);
     for (int c = 1; c < GridColumns; ++c)
         m_grid->SetCellAlignment(0, c, 4);
     for (int r : {int(RowTravelFwd), int(RowTravelRev), int(RowEnvelopeFwd), int(RowEnvelopeRev)})

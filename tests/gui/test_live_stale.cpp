@@ -47,6 +47,7 @@ struct StaleMonitor : testing::Test {
         bool gridDimmed;
         bool valueGrey;
         bool headingGrey;
+        bool levelHeadingGrey;
         bool fieldsEnabled;
         QString text;
         QString velocity1;
@@ -57,7 +58,8 @@ struct StaleMonitor : testing::Test {
         const QColor grey = CDisplayGrid::DimmedTextColor();
         auto* flow = w.findChild<QLabel*>(QStringLiteral("flowValue"));
         return {w.valuesStale(), g.Dimmed(), g.PaintedTextColor(CPathVarsForm::RowVelocity, 1) == grey,
-                g.PaintedTextColor(CPathVarsForm::RowVelocity, 0) == grey, flow && flow->isEnabled(),
+                g.PaintedTextColor(CPathVarsForm::RowVelocity, 0) == grey,
+                g.PaintedTextColor(CPathVarsForm::RowLevelHeading, 1) == grey, flow && flow->isEnabled(),
                 w.staleText(), g.CellText(CPathVarsForm::RowVelocity, 1)};
     }
 
@@ -95,6 +97,7 @@ TEST_F(StaleMonitor, AFailedPollGreysTheValuesUntilTheNextGoodOne)
         EXPECT_TRUE(seen[i].gridDimmed);
         EXPECT_TRUE(seen[i].valueGrey);
         EXPECT_FALSE(seen[i].headingGrey) << "the labels stay as they are";
+        EXPECT_FALSE(seen[i].levelHeadingGrey) << "also the level labels among the values";
         EXPECT_FALSE(seen[i].fieldsEnabled);
         EXPECT_EQ(seen[i].text, since) << "a second failure does not move the time";
         EXPECT_EQ(seen[i].velocity1, QStringLiteral("1.250"));
