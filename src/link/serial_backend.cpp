@@ -4,6 +4,8 @@
 #include "base/port_list.h"
 #include "link/comm.h"
 
+#include <QFile>
+#include <unistd.h>
 
 namespace {
 
@@ -68,18 +70,6 @@ SerialBackend::SerialBackend(CComm& link, bool modem) : m_link(link), m_modem(mo
 
 SerialBackend::~SerialBackend() { close(); }
 
-namespace {
-// The modem's words go into a message: printable characters only, and few.
-QString printableLine(const QByteArray& line)
-{
-    QString out;
-    for (const char c : line.trimmed())
-        if (c >= 0x20 && c < 0x7F && out.size() < 40)
-            out += QLatin1Char(c);
-    return out;
-}
-}
-
 bool SerialBackend::open()
 {
     const QString path = m_link.m_devicePath.isEmpty() ? ResolvePortPath(m_link.m_comPort) : m_link.m_devicePath;
@@ -90,7 +80,11 @@ bool SerialBackend::open()
     if (!m_port.open(QIODevice::ReadWrite)) {
         switch (m_port.error()) {
         case QSerialPort::DeviceNotFoundError: m_failure.cause = LinkFailure::NoDevice; break;
-        case QSerialPort::PermissionError: m_failure.cause = LinkFailure::NoPermission; break;
+        case QSerialPort::PermissionError:
+            // Qt reports a device another program has locked the same way.
+            m_failure.cause = ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0 ? LinkFailure::DeviceBusy
+                                                                                               : LinkFailure::NoPermission;
+            break;
         case QSerialPort::OpenError: m_failure.cause = LinkFailure::DeviceBusy; break;
         default: m_failure.cause = LinkFailure::NotOpened; break;
         }
@@ -197,7 +191,8 @@ void SerialBackend::dialerInput(const QByteArray& bytes)
         case DialResult::Failed:
             m_dialing = false;
             m_dialerLine.clear();
-            m_failure = {LinkFailure::DialFailed, printableLine(line)};
+            // One of the known result words (ClassifyModemLine matches them whole).
+            m_failure = {LinkFailure::DialFailed, QString::fromLatin1(line.trimmed())};
             m_link.OnDialFailed();
             return;
         case DialResult::None:
