@@ -131,6 +131,8 @@ QString ConnectFailureText(const ConnectFailure& f)
         break;
     }
     const QString& detail = f.linkFailure.detail;
+    // The serial transport names the device it tried.
+    const QString device = detail.isEmpty() ? where : detail;
     switch (f.linkFailure.cause) {
     case LinkFailure::Refused:
         return QStringLiteral("The connection to %1 was refused: nothing accepts connections on that port.\n"
@@ -148,17 +150,17 @@ QString ConnectFailureText(const ConnectFailure& f)
                               "Check the IP address and this PC's network connection.")
             .arg(where);
     case LinkFailure::NoDevice:
-        return QStringLiteral("The serial port of %1 does not exist.\n"
+        return QStringLiteral("The serial device %1 does not exist.\n"
                               "Check the port choice and that the serial adapter is plugged in.")
-            .arg(where);
+            .arg(device);
     case LinkFailure::DeviceBusy:
-        return QStringLiteral("The serial port of %1 is in use by another program.\n"
+        return QStringLiteral("The serial device %1 is in use by another program.\n"
                               "Close the other program, or choose another port.")
-            .arg(where);
+            .arg(device);
     case LinkFailure::NoPermission:
-        return QStringLiteral("This user may not open the serial port of %1.\n"
+        return QStringLiteral("This user may not open the serial device %1.\n"
                               "Ask for access to the port (membership of the group that owns the device).")
-            .arg(where);
+            .arg(device);
     case LinkFailure::DialFailed:
         return (detail.isEmpty() ? QStringLiteral("The call on %1 failed.\n").arg(where)
                                  : QStringLiteral("The call on %1 failed: the modem answered \"%2\".\n").arg(where, detail)) +

@@ -148,9 +148,9 @@ TEST_F(ConnectFailureScripted, ALinkThatDoesNotOpenSaysWhy)
     };
     const Case cases[] = {
         {{LinkFailure::NoAnswer, {}}, LinkTcpIp, false, "did not answer the connection request"},
-        {{LinkFailure::NoDevice, {}}, LinkRs232, false, "does not exist"},
-        {{LinkFailure::DeviceBusy, {}}, LinkRs232, false, "in use by another program"},
-        {{LinkFailure::NoPermission, {}}, LinkRs232, false, "may not open the serial port"},
+        {{LinkFailure::NoDevice, QStringLiteral("/dev/ttyUSB3")}, LinkRs232, false, "The serial device /dev/ttyUSB3 does not exist"},
+        {{LinkFailure::DeviceBusy, QStringLiteral("/dev/ttyS0")}, LinkRs232, false, "device /dev/ttyS0 is in use by another program"},
+        {{LinkFailure::NoPermission, {}}, LinkRs232, false, "may not open the serial device RS-232 COM1"},
         {{LinkFailure::DialFailed, QStringLiteral("BUSY")}, LinkRs232, true, "the modem answered \"BUSY\""},
         {{LinkFailure::DialNoAnswer, {}}, LinkRs232, true, "was not answered in time"},
     };

@@ -1,6 +1,12 @@
 // The connection pane's text from family, link and meter id.
 #include "meter/connection_text.h"
 
+#include "common/test_env.h"
+#include "link/comm_center.h"
+#include "link/connection_book.h"
+#include "link/link_backend.h"
+#include "meter/c2930mb.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,4 +71,33 @@ TEST(ConnectionPane, TextByFamilyLinkAndId)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ConnectionPaneText(c.model, c.connected, c.link, c.id), QString::fromLatin1(c.text)) << c.text;
+}
+
+// What the comm center holds becomes the summary: the device a port stands
+// for, and the book's name of a modem number.
+TEST(ConnectionPane, SummaryOfACommCenterEntry)
+{
+    const QString file = testenv::freshDir(QStringLiteral("book")) + QStringLiteral("/Pelion32.set");
+    ConnectionBook book(file);
+    book.add(QStringLiteral("Intake"), QStringLiteral("5550000"));
+    book.add(QStringLiteral("North Weir"), QStringLiteral("5551234"));
+    SetPortPathResolver([](int32_t port) { return port == 2 ? QStringLiteral("/dev/ttyS1") : QString(); });
+
+    CCommCenter center;
+    const int modem = center.AddLink(0, LinkModem, 2, 9600, 0, 0, 0, 3);
+    center.SetLinkPhone(modem, QStringLiteral("5551234"));
+    const int tcpEntry = center.AddLink(0x0A000001, LinkTcpIp, 0, 0, 0, 0, 502, 1);
+    LinkSummary s;
+    ASSERT_TRUE(LinkSummaryOf(center, modem, file, s));
+    EXPECT_EQ(LinkSummaryText(s), QStringLiteral("modem North Weir (5551234) on COM2 (/dev/ttyS1) 9600 8N1"));
+    ASSERT_TRUE(LinkSummaryOf(center, tcpEntry, file, s));
+    EXPECT_EQ(LinkSummaryText(s), QStringLiteral("TCP/IP 10.0.0.1:502"));
+    EXPECT_FALSE(LinkSummaryOf(center, 7, file, s));
+    center.CloseLinkEntry(tcpEntry);
+    EXPECT_FALSE(LinkSummaryOf(center, tcpEntry, file, s)) << "a closed entry has no link";
+    SetPortPathResolver({});
+
+    C2930MB meter(&center);
+    EXPECT_EQ(ConnectionPaneText(&meter, center, file), QStringLiteral("2930: not connected"));
+    EXPECT_EQ(ConnectionPaneText(nullptr, center, file), QStringLiteral("No meter: not connected"));
 }
