@@ -689,7 +689,7 @@ bool C2930MB::Connect()
     const int index = m_commCenter->AddLink(choice.ipAddress, kind, choice.portNumber, baud, parity,
                                             kind == LinkRs485 ? 1 : 0, choice.serverPort, m_meterAddress);
     if (index < 0) {
-        host().message(QStringLiteral("A Problem has occurred connecting to the comm center"));
+        host().message(QStringLiteral("A Problem has occurred connecting to the comm center\n\n") + PortInUseText(choice.portNumber));
         return false;
     }
     m_linkIndex = index;

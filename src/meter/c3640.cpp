@@ -485,7 +485,7 @@ bool C3640::Connect()
     const int index = m_commCenter->AddLink(choice.ipAddress, kind, choice.portNumber, kBaud, 0,
                                             kind == LinkRs485 ? 1 : 0, choice.serverPort, m_meterAddress);
     if (index < 0) {
-        host().message(QStringLiteral("A problem has occurred connecting to the comm center"));
+        host().message(QStringLiteral("A problem has occurred connecting to the comm center\n\n") + PortInUseText(choice.portNumber));
         return false;
     }
     m_linkIndex = index;

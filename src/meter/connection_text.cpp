@@ -175,3 +175,10 @@ QString ConnectFailureText(const ConnectFailure& f)
     }
     return QStringLiteral("%1 could not be opened.\nCheck the connection settings.").arg(where);
 }
+
+QString PortInUseText(int32_t portNumber)
+{
+    return QStringLiteral("COM%1 is in use by another connection of this program.\n"
+                          "Disconnect that meter first, or choose another port.")
+        .arg(portNumber);
+}

@@ -63,6 +63,9 @@ struct ConnectFailure {
 
 // Two lines: what happened, and what to check.
 QString ConnectFailureText(const ConnectFailure& failure);
+// The same when the comm center refused the serial port: another
+// connection of this program holds it.
+QString PortInUseText(int32_t portNumber);
 
 // The family's name in these texts ("3640", "2930", "2930+").
 QString FamilyText(int32_t modelCode);

@@ -129,7 +129,9 @@ TEST_F(C3640Test, ASerialPortInUseIsRefusedByTheCommCenter)
     C3640 second(&center);
     ui.queueConnection(serialChoice());   // the same RS-232 port
     EXPECT_FALSE(second.Connect());
-    EXPECT_EQ(ui.messages(), QStringList{"A problem has occurred connecting to the comm center"});
+    EXPECT_EQ(ui.messages(), QStringList{"A problem has occurred connecting to the comm center\n\n"
+                                         "COM3 is in use by another connection of this program.\n"
+                                         "Disconnect that meter first, or choose another port."});
     EXPECT_FALSE(second.IsConnected());
     EXPECT_TRUE(meter.IsConnected());
 

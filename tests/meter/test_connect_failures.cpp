@@ -174,3 +174,23 @@ TEST_F(ConnectFailureScripted, ALinkThatDoesNotOpenSaysWhy)
         }
     }
 }
+
+TEST_F(ConnectFailureScripted, APortHeldByAnotherMeterIsNamed)
+{
+    for (const FamilyCase& f : kFamilies) {
+        SCOPED_TRACE(f.name);
+        SimPeer sim;
+        ASSERT_TRUE(sim.startSerial(f.name)) << sim.error().toStdString();
+        ConnectionChoice choice = tcpChoice(502);
+        choice.protocol = LinkRs232;
+        choice.portNumber = 1;
+        auto first = CreateMeter(f.model, &center);
+        ui.queueConnection(choice);
+        ASSERT_TRUE(first->Connect()) << ui.messages().join("|").toStdString();
+        auto second = CreateMeter(f.model, &center);
+        const QString text = failedConnect(ui, *second, choice);
+        EXPECT_EQ(firstLine(text).toLower(), QStringLiteral("a problem has occurred connecting to the comm center"));
+        EXPECT_TRUE(text.contains("COM1 is in use by another connection of this program")) << text.toStdString();
+        first->Disconnect();
+    }
+}
