@@ -1,4 +1,5 @@
 #include "app/main_frame_window.h"
+#include "app/connection_pane_window.h"
 #include "app/about_dialog.h"
 #include "app/child_view_window.h"
 #include "app/delta_dialog.h"
@@ -55,6 +56,8 @@ CMainFrame::CMainFrame(CPelion32App& app, QWidget* parent) : QMainWindow(parent)
     m_view = new CChildView(app.startFolder(), this);
     setCentralWidget(m_view);
     statusBar()->setObjectName(QStringLiteral("statusBar"));
+    m_connectionPane = new CConnectionPane(this);
+    statusBar()->addPermanentWidget(m_connectionPane);
     statusBar()->addPermanentWidget(indicator(QStringLiteral("CAP"), this));
     statusBar()->addPermanentWidget(indicator(QStringLiteral("NUM"), this));
     statusBar()->addPermanentWidget(indicator(QStringLiteral("SCRL"), this));
@@ -159,6 +162,7 @@ void CMainFrame::refreshCommands()
         a->setEnabled(m_app.isEnabled(id));
     if (QAction* bar = action(cmd::StatusBar))
         bar->setChecked(statusBar()->isVisible() || !isVisible());
+    m_connectionPane->refresh(m_app);
 }
 
 int CMainFrame::chooseModel() { return CModelSelection::choose(this); }

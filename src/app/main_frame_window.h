@@ -7,6 +7,7 @@
 #include <map>
 
 class CChildView;
+class CConnectionPane;
 class CTrafficWindow;
 class QAction;
 class QLabel;
@@ -32,6 +33,7 @@ public:
     // View > Traffic.
     void showTraffic();
     CTrafficWindow* trafficWindow() const { return m_traffic; }
+    CConnectionPane* connectionPane() const { return m_connectionPane; }
 
     // ShellUi
     int chooseModel() override;
@@ -58,4 +60,5 @@ private:
     std::map<int, QAction*> m_actions;
     bool m_closed = false;
     CTrafficWindow* m_traffic = nullptr;
+    CConnectionPane* m_connectionPane = nullptr;
 };

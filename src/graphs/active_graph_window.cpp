@@ -45,6 +45,15 @@ CActiveGraph::CActiveGraph(CMeter& meter, const QString& fileTitle, bool log, QW
     m_progress->hide();
     showButtons(false);
     setUpLayout(false);
+    // In the button row where "Data Set" is in the historical graph.
+    m_staleLine = new QLabel(this);
+    m_staleLine->setObjectName(QStringLiteral("staleLine"));
+    m_staleLine->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
+    const QRect row = m_dataSet->geometry();
+    m_staleLine->setGeometry(row.left(), row.top(), std::max(60, m_graphButton->geometry().left() - 6 - row.left()),
+                             row.height());
+    m_staleLine->hide();
+    m_anchors.AddControl(m_staleLine, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_BOTTOM);
 
     connect(m_pause, &QPushButton::clicked, this, &CActiveGraph::togglePause);
     connect(m_close, &QPushButton::clicked, this, &CActiveGraph::requestClose);
@@ -175,4 +184,18 @@ void CActiveGraph::closeWindow()
 {
     m_timer.stop();
     QDialog::done(QDialog::Accepted);
+}
+
+void CActiveGraph::freshnessChanged(const LiveFreshness& freshness)
+{
+    if (!m_staleLine)
+        return;
+    m_staleLine->setText(freshness.text());
+    m_staleLine->setVisible(freshness.stale);
+    m_staleLine->setToolTip(freshness.text());
+}
+
+QString CActiveGraph::staleText() const
+{
+    return m_staleLine && m_loop.freshness().stale ? m_staleLine->text() : QString();
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CMeter;
+class QLabel;
 
 class CActiveGraph : public CGraphWindow, private CLiveAcquisition::Window {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
     bool paused() const { return m_loop.paused(); }
     bool running() const { return m_loop.running(); }
     int seriesAdded() const { return m_added; }
+    // What the window says while no data arrives (empty while polls succeed).
+    QString staleText() const;
 
     // The buttons' actions.
     void togglePause();
@@ -52,12 +55,14 @@ private:
     void showPoll() override;
     void showLogStatus(const QString& text) override;
     void pausedChanged(bool paused) override { showButtons(paused); }
+    void freshnessChanged(const LiveFreshness& freshness) override;
     void closeWindow() override;
 
     CMeter& m_meter;
     QString m_fileTitle;
     CLiveAcquisition m_loop;
     QTimer m_timer;
+    QLabel* m_staleLine = nullptr;
     std::vector<PlottedSeries> m_records;
     int m_added = 0;
     bool m_firstRun = true;

@@ -67,6 +67,8 @@ bool CComm::OpenLink(int32_t kind)
     m_connected = false;
     m_isTcp = false;
     m_linkState = LinkClosed;
+    m_receivedSinceOpen = 0;
+    m_openFailure = {LinkFailure::NotOpened, {}};
 
     if (kind < LinkRs232 || kind > LinkModem)
         return false;
@@ -130,6 +132,13 @@ bool CComm::OpenLink(int32_t kind)
         break;
     }
     const bool ok = m_connected && !m_dialFailed && !m_closing;
+    if (ok) {
+        m_openFailure = {};
+    } else if (m_backend) {
+        m_openFailure = m_backend->openFailure();
+        if (m_openFailure.cause == LinkFailure::None)
+            m_openFailure.cause = LinkFailure::NotOpened;
+    }
     if (!ok) {
         m_connected = false;
         m_isTcp = false;
@@ -367,6 +376,7 @@ void CComm::store(const char* bytes, qsizetype count)
 {
     if (!bytes || count <= 0)
         return;
+    m_receivedSinceOpen += static_cast<uint64_t>(count);
     const uint32_t space = kRxBufferSize - m_rxWrite;
     const uint32_t taken = static_cast<uint32_t>(std::min<qsizetype>(count, space));
     if (taken > 0) {

@@ -101,6 +101,11 @@ public:
     bool overflowed() const { return m_rxOverflow; }
     uint64_t droppedBytes() const { return m_rxDropped; }
     bool peerClosed() const { return m_peerClosed; }
+    // Bytes that arrived since the link last opened: tells a silent peer
+    // from one that answers in another protocol.
+    uint64_t receivedSinceOpen() const { return m_receivedSinceOpen; }
+    // Why the last OpenLink failed (None after a good open).
+    const LinkFailure& openFailure() const { return m_openFailure; }
 
     // Process-wide transport factory (empty: the real serial/TCP/modem
     // transports). Tests install scripted peers through it.
@@ -166,6 +171,8 @@ private:
     bool m_rxOverflow = false;
     uint64_t m_rxDropped = 0;
     bool m_peerClosed = false;
+    uint64_t m_receivedSinceOpen = 0;
+    LinkFailure m_openFailure;
     std::unique_ptr<LinkBackend> m_backend;
     std::shared_ptr<TrafficLogFile> m_trafficLog;   // held while the link is open
     int m_leases = 0;

@@ -1,6 +1,7 @@
 #include "link/connect_dialog.h"
 #include "widgets/help_key.h"
 #include "base/file_utils.h"
+#include "base/inistore.h"
 #include "widgets/port_combo.h"
 #include "link/connection_book.h"
 #include "link/link_types.h"
@@ -136,6 +137,11 @@ CConnect::CConnect(const ConnectionChoice& given, const QString& settingsFile, Q
     layout->addLayout(bookButtons);
     layout->addLayout(bottom);
 
+    // The operator's last entries for this family win over what the meter gives.
+    const bool remembered = recall();
+    if (!remembered && (m_choice.meterId < kMinMeterId || m_choice.meterId > kMaxMeterId))
+        m_choice.meterId = 1;   // a new meter answers at 1
+
     // Filling the controls.
     FillPortList(m_portList);
     SelectPort(m_portList, m_choice.portNumber);
@@ -145,8 +151,15 @@ CConnect::CConnect(const ConnectionChoice& given, const QString& settingsFile, Q
     m_protocol = Rs232;
     m_connectionType = 0;
     m_fieldHoldsPort = false;
-    if (m_rs485 || m_choice.modelCode == kModel2930 || m_choice.modelCode == kModel2930Plus)
+    if (remembered) {
+        m_protocol = m_recalled.protocol;
+        m_rs485 = (m_protocol == Rs485);
+        m_connectionType = m_recalled.modem ? 1 : 0;
+        if (numberFieldShown())
+            loadNumberField();
+    } else if (m_rs485 || m_choice.modelCode == kModel2930 || m_choice.modelCode == kModel2930Plus) {
         m_number->setText(QString::number(m_choice.meterId));
+    }
     updateControls();
 
     connect(m_protocolGroup, &QButtonGroup::idClicked, this, &CConnect::setProtocol);
@@ -163,6 +176,60 @@ CConnect::CConnect(const ConnectionChoice& given, const QString& settingsFile, Q
     connect(m_connect, &QPushButton::clicked, this, &CConnect::accept);
     connect(m_cancel, &QPushButton::clicked, this, &CConnect::reject);
     m_initialized = true;
+}
+
+QString CConnect::memoryGroup(int32_t modelCode)
+{
+    switch (modelCode) {
+    case 1: return QStringLiteral("Connections\\Last3640");
+    case kModel2930: return QStringLiteral("Connections\\Last2930");
+    case kModel2930Plus: return QStringLiteral("Connections\\Last2930Plus");
+    }
+    return {};
+}
+
+bool CConnect::recall()
+{
+    const QString group = memoryGroup(m_choice.modelCode);
+    if (group.isEmpty() || m_file.isEmpty())
+        return false;
+    const int protocol = GetInteger(group, QStringLiteral("protocol"), -1, m_file);
+    if (protocol < Rs232 || protocol > TcpIp)
+        return false;
+    // RS-485 is offered for the 2930 only.
+    m_recalled.protocol = (protocol == Rs485 && m_choice.modelCode != kModel2930) ? Rs232 : protocol;
+    m_recalled.modem = GetInteger(group, QStringLiteral("modem"), 0, m_file) == 1;
+    const int port = GetInteger(group, QStringLiteral("port"), m_choice.portNumber, m_file);
+    if (port >= 0 && port <= 255)
+        m_choice.portNumber = port;
+    uint32_t address = 0;
+    if (ParseIpAddress(GetString(group, QStringLiteral("address"), QString(), m_file), address))
+        m_choice.ipAddress = address;
+    const int serverPort = GetInteger(group, QStringLiteral("serverPort"), 0, m_file);
+    if (serverPort >= 1 && serverPort <= 65535)
+        m_choice.serverPort = serverPort;
+    const int id = GetInteger(group, QStringLiteral("meterId"), 1, m_file);
+    m_choice.meterId = (id >= kMinMeterId && id <= kMaxMeterId) ? id : 1;
+    m_choice.baudIndex = std::clamp(GetInteger(group, QStringLiteral("baud"), m_choice.baudIndex, m_file), 0, 2);
+    m_choice.parityIndex = std::clamp(GetInteger(group, QStringLiteral("parity"), m_choice.parityIndex, m_file), 0, 2);
+    return true;
+}
+
+void CConnect::remember(const ConnectionChoice& c) const
+{
+    const QString group = memoryGroup(c.modelCode);
+    if (group.isEmpty() || m_file.isEmpty())
+        return;
+    SetInteger(group, QStringLiteral("protocol"), c.protocol, m_file);
+    SetInteger(group, QStringLiteral("modem"), c.modem ? 1 : 0, m_file);
+    SetInteger(group, QStringLiteral("port"), c.portNumber, m_file);
+    SetString(group, QStringLiteral("address"), ipAddressText(c.ipAddress), m_file);
+    SetInteger(group, QStringLiteral("serverPort"), c.serverPort, m_file);
+    // Over TCP/IP the id is always 1: keep the serial line's.
+    if (c.protocol != TcpIp)
+        SetInteger(group, QStringLiteral("meterId"), c.meterId, m_file);
+    SetInteger(group, QStringLiteral("baud"), c.baudIndex, m_file);
+    SetInteger(group, QStringLiteral("parity"), c.parityIndex, m_file);
 }
 
 bool CConnect::run(ConnectionChoice& choice, QWidget* parent)
@@ -333,6 +400,14 @@ void CConnect::accept()
                 m_number->setFocus();
                 return;
             }
+            // Refused here, so the operator keeps what was typed.
+            if (id < kMinMeterId || id > kMaxMeterId) {
+                host().message(QStringLiteral("Meter address %1 is not valid.\n\nUse a meter address from %2 to %3.")
+                                   .arg(id).arg(kMinMeterId).arg(kMaxMeterId));
+                m_number->setFocus();
+                m_number->selectAll();
+                return;
+            }
             out.meterId = id;
         }
         if (out.modem) {
@@ -346,5 +421,6 @@ void CConnect::accept()
         }
     }
     m_choice = out;
+    remember(out);
     QDialog::accept();
 }

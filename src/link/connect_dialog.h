@@ -28,8 +28,22 @@ public:
     // file; the Qt host's connection request.
     static bool run(ConnectionChoice& choice, QWidget* parent);
 
+    // Meter ids a line can address.
+    static constexpr int kMinMeterId = 1;
+    static constexpr int kMaxMeterId = 247;
+    // The settings group of a family's last accepted entries.
+    static QString memoryGroup(int32_t modelCode);
+
 private:
     enum Protocol { Rs232 = 0, Rs485 = 1, TcpIp = 2 };
+
+    // Reads the family's last entries into the choice; false when there are none.
+    bool recall();
+    void remember(const ConnectionChoice& choice) const;
+    struct Recalled {
+        int protocol = Rs232;
+        bool modem = false;
+    } m_recalled;
 
     void fillBook(int selectEntry);
     int selectedEntry() const;

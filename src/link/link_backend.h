@@ -2,6 +2,8 @@
 // The transport under one CComm: a serial port, a modem call over a serial
 // port, a TCP connection, or a scripted peer in tests. CComm keeps the buffer,
 // the waits and the policy; a backend only moves bytes.
+#include "link/link_types.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -33,6 +35,8 @@ public:
     // Modem only: starts a call; the outcome arrives later as
     // CComm::OnDialConnected / CComm::OnDialFailed.
     virtual bool dial(const QString& /*phone*/) { return false; }
+    // Why the last open (or call) failed; NotOpened when it cannot tell.
+    virtual LinkFailure openFailure() const { return {LinkFailure::NotOpened, {}}; }
     // The port number the transport reports after opening (0: none).
     virtual int32_t reportedPort() const { return 1; }
 

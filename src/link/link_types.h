@@ -22,6 +22,25 @@ enum LinkState : int32_t {
     LinkOpenNetwork = 2,
 };
 
+// Why a link did not open, as far as the transport could tell.
+struct LinkFailure {
+    enum Cause {
+        None,           // opened, or nothing tried yet
+        NotOpened,      // the transport gave no reason
+        Refused,        // TCP: nothing accepts connections on that port
+        NoAnswer,       // TCP: no answer to the connection request in time
+        HostNotFound,   // TCP: the address could not be resolved
+        Unreachable,    // TCP: no route to the address
+        NoDevice,       // serial: no such device
+        DeviceBusy,     // serial: another program holds the device
+        NoPermission,   // serial: this user may not open the device
+        DialFailed,     // modem: the call failed (detail: the modem's answer)
+        DialNoAnswer,   // modem: no answer within the bound
+    };
+    Cause cause = None;
+    QString detail;     // the device path, the modem's result line
+};
+
 // One registered link of the comm center.
 struct LinkEntry {
     int32_t meterId = 0;            // address of the meter that asked for it

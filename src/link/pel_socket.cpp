@@ -27,6 +27,7 @@ bool TcpBackend::open()
     m_socket = std::make_unique<CPelSocket>(&m_link);
     m_connectFailed = false;
     m_dropped = false;
+    m_failure = {};
     connect(m_socket.get(), &QAbstractSocket::errorOccurred, this, &TcpBackend::onError);
     connect(m_socket.get(), &QAbstractSocket::disconnected, this, [this] {
         m_dropped = true;
@@ -42,9 +43,12 @@ bool TcpBackend::open()
         PumpWaitUntil(deadline);
     m_connecting = false;
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
+        if (m_failure.cause == LinkFailure::None)
+            m_failure.cause = LinkFailure::NoAnswer;   // the bound ended it
         close();
         return false;
     }
+    m_failure = {};
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     return true;
 }
@@ -78,6 +82,13 @@ void TcpBackend::onError(QAbstractSocket::SocketError error)
 {
     if (m_connecting) {
         m_connectFailed = true;
+        switch (error) {
+        case QAbstractSocket::ConnectionRefusedError: m_failure.cause = LinkFailure::Refused; break;
+        case QAbstractSocket::HostNotFoundError: m_failure.cause = LinkFailure::HostNotFound; break;
+        case QAbstractSocket::SocketTimeoutError: m_failure.cause = LinkFailure::NoAnswer; break;
+        case QAbstractSocket::NetworkError: m_failure.cause = LinkFailure::Unreachable; break;
+        default: m_failure.cause = LinkFailure::NotOpened; break;
+        }
         return;
     }
     m_dropped = true;

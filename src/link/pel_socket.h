@@ -29,6 +29,7 @@ public:
     void close() override;
     SendResult send(const QByteArray& bytes) override;
     void flushInput() override;
+    LinkFailure openFailure() const override { return m_failure; }
 
 private:
     void onError(QAbstractSocket::SocketError error);
@@ -38,4 +39,5 @@ private:
     bool m_connecting = false;
     bool m_connectFailed = false;
     bool m_dropped = false;
+    LinkFailure m_failure;
 };

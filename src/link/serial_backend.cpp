@@ -4,6 +4,8 @@
 #include "base/port_list.h"
 #include "link/comm.h"
 
+#include <QFile>
+#include <unistd.h>
 
 namespace {
 
@@ -71,11 +73,24 @@ SerialBackend::~SerialBackend() { close(); }
 bool SerialBackend::open()
 {
     const QString path = m_link.m_devicePath.isEmpty() ? ResolvePortPath(m_link.m_comPort) : m_link.m_devicePath;
+    m_failure = {LinkFailure::NoDevice, path};
     if (path.isEmpty())
         return false;
     m_port.setPortName(path);
-    if (!m_port.open(QIODevice::ReadWrite))
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        switch (m_port.error()) {
+        case QSerialPort::DeviceNotFoundError: m_failure.cause = LinkFailure::NoDevice; break;
+        case QSerialPort::PermissionError:
+            // Qt reports a device another program has locked the same way.
+            m_failure.cause = ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0 ? LinkFailure::DeviceBusy
+                                                                                               : LinkFailure::NoPermission;
+            break;
+        case QSerialPort::OpenError: m_failure.cause = LinkFailure::DeviceBusy; break;
+        default: m_failure.cause = LinkFailure::NotOpened; break;
+        }
         return false;
+    }
+    m_failure = {};
     // Best effort: a pseudo-terminal has no modem lines and refuses parity;
     // the open must not fail for it.
     m_port.setBaudRate(m_link.m_baud);
@@ -122,8 +137,10 @@ void SerialBackend::flushInput()
 bool SerialBackend::dial(const QString& phone)
 {
     const QByteArray number = DialString(phone);
+    m_failure = {LinkFailure::DialFailed, {}};
     if (!m_modem || !m_port.isOpen() || number.isEmpty())
         return false;
+    m_failure = {LinkFailure::DialNoAnswer, {}};
     m_dialerLine.clear();
     m_dialing = true;
     return send("ATDT" + number + "\r").status == SendResult::Sent;
@@ -174,6 +191,8 @@ void SerialBackend::dialerInput(const QByteArray& bytes)
         case DialResult::Failed:
             m_dialing = false;
             m_dialerLine.clear();
+            // One of the known result words (ClassifyModemLine matches them whole).
+            m_failure = {LinkFailure::DialFailed, QString::fromLatin1(line.trimmed())};
             m_link.OnDialFailed();
             return;
         case DialResult::None:

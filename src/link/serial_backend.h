@@ -21,6 +21,7 @@ public:
     void flushInput() override;
     bool dial(const QString& phone) override;
     int32_t reportedPort() const override { return m_reportedPort; }
+    LinkFailure openFailure() const override { return m_failure; }
 
 private:
     void onReadyRead();
@@ -32,6 +33,7 @@ private:
     bool m_skipLineFeed = false;
     int32_t m_reportedPort = 0;
     QByteArray m_dialerLine;
+    LinkFailure m_failure;
     QSerialPort m_port;
 };
 

@@ -1,10 +1,13 @@
 #include "live/live_acquisition.h"
 
 #include "base/file_utils.h"
+#include "datalog/time_stamp.h"
 #include "meter/meter.h"
 #include "platform/host.h"
 #include "platform/pump.h"
 #include "platform/tick_clock.h"
+
+#include <QLocale>
 
 LiveLoopRules LiveLoopRules::forMonitor(int32_t modelCode)
 {
@@ -163,11 +166,43 @@ void CLiveAcquisition::rest()
         PumpWaitUntil(deadline);
 }
 
+QString LiveFreshness::text() const
+{
+    if (!stale)
+        return {};
+    const QString when = QLocale::c().toString(since, QStringLiteral("MM/dd/yy HH:mm:ss"));
+    return everReceived ? QStringLiteral("No data since %1: the last poll failed").arg(when)
+                        : QStringLiteral("No data since %1: no poll has succeeded").arg(when);
+}
+
+void CLiveAcquisition::pollFailed()
+{
+    if (m_freshness.stale)
+        return;
+    m_freshness.stale = true;
+    m_freshness.since = m_freshness.everReceived ? m_freshness.lastData : m_firstAsked;
+    m_window.freshnessChanged(m_freshness);
+}
+
+void CLiveAcquisition::pollSucceeded()
+{
+    m_freshness.lastData = LocalNow();
+    m_freshness.everReceived = true;
+    if (!m_freshness.stale)
+        return;
+    m_freshness.stale = false;
+    m_freshness.since = {};
+    m_window.freshnessChanged(m_freshness);
+}
+
 void CLiveAcquisition::pollOnce()
 {
     SetStatusText(QStringLiteral("Requesting Data..."));
+    if (!m_firstAsked.isValid())
+        m_firstAsked = LocalNow();
     if (!m_meter.Poll(false)) {
         ++m_failures;
+        pollFailed();
         SetStatusText(m_rules.failedPollText);
         if (m_rules.failuresBeforePause > 0 && m_failures >= m_rules.failuresBeforePause) {
             m_failures = 0;
@@ -180,6 +215,7 @@ void CLiveAcquisition::pollOnce()
     }
     m_failures = 0;
     SetStatusText(QStringLiteral("Showing Data"));
+    pollSucceeded();
     m_window.showPoll();
     SetStatusText(QStringLiteral("Checking Log"));
     if (!m_log.isOn())

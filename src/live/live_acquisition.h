@@ -20,6 +20,7 @@
 // sweeps: path, waveform, then the poll).
 #include "live/live_log.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 
@@ -54,6 +55,19 @@ struct LiveLoopRules {
     static LiveLoopRules forScope();
 };
 
+// Whether what a live window shows is current. A failed poll makes it stale
+// until the next good one; "since" is when data last arrived (or, when no
+// poll has succeeded yet, when the first one was asked for).
+struct LiveFreshness {
+    bool stale = false;
+    bool everReceived = false;
+    QDateTime since;          // stale: no data after this
+    QDateTime lastData;       // the last good poll (invalid: none yet)
+
+    // "No data since 01/04/27 19:42:05" (with why) while stale, else empty.
+    QString text() const;
+};
+
 class CLiveAcquisition {
 public:
     // The window the loop reports to.
@@ -73,6 +87,8 @@ public:
         virtual void showLogStatus(const QString& /*text*/) {}
         // The paused flag changed (also by the automatic pause).
         virtual void pausedChanged(bool /*paused*/) {}
+        // The values shown became stale, or current again.
+        virtual void freshnessChanged(const LiveFreshness& /*freshness*/) {}
         // Close the window now; called once, never while a pass runs.
         virtual void closeWindow() = 0;
     };
@@ -105,6 +121,7 @@ public:
     bool closeRequested() const { return m_closeRequested; }
     bool closed() const { return m_closed; }
     int failedPolls() const { return m_failures; }
+    const LiveFreshness& freshness() const { return m_freshness; }
     const LiveLoopRules& rules() const { return m_rules; }
     CLiveLog& log() { return m_log; }
     const CLiveLog& log() const { return m_log; }
@@ -114,6 +131,8 @@ private:
     void resumeAfterPass();
     void rest();
     void close();
+    void pollFailed();
+    void pollSucceeded();
 
     CMeter& m_meter;
     Window& m_window;
@@ -125,4 +144,6 @@ private:
     bool m_closed = false;
     bool m_firstRun = true;
     int m_failures = 0;
+    LiveFreshness m_freshness;
+    QDateTime m_firstAsked;
 };

@@ -51,6 +51,7 @@ private:
     void showPoll() override;
     void showLogStatus(const QString& text) override { setStatusLine(text); }
     void pausedChanged(bool paused) override;
+    void freshnessChanged(const LiveFreshness& freshness) override { showStale(freshness.stale, freshness.text()); }
     void closeWindow() override;
 
     void display();

@@ -4,6 +4,8 @@
 #include "datalog/status_words.h"
 #include "link/comm.h"
 #include "link/comm_center.h"
+#include "meter/connection_probe.h"
+#include "meter/connection_text.h"
 #include "meter/live_simulation.h"
 #include "meter/register_protocol.h"
 #include "params/binary_param_file.h"
@@ -687,7 +689,7 @@ bool C2930MB::Connect()
     const int index = m_commCenter->AddLink(choice.ipAddress, kind, choice.portNumber, baud, parity,
                                             kind == LinkRs485 ? 1 : 0, choice.serverPort, m_meterAddress);
     if (index < 0) {
-        host().message(QStringLiteral("A Problem has occurred connecting to the comm center"));
+        host().message(QStringLiteral("A Problem has occurred connecting to the comm center\n\n") + PortInUseText(choice.portNumber));
         return false;
     }
     m_linkIndex = index;
@@ -698,7 +700,9 @@ bool C2930MB::Connect()
     // verification pass away.
     int attempts = 0;
     bool verified = false;
+    bool opened = false;
     while (!verified) {
+        opened = false;
         if (!m_commCenter->ConnectLink(index, kind)) {
             status(QStringLiteral("Unable to connect"));
             if (++attempts <= 3)
@@ -706,6 +710,7 @@ bool C2930MB::Connect()
             break;
         }
         m_connected = true;  // lets the verification reads use the link
+        opened = true;
         bool gaveUp = false;
         while (!verified && !gaveUp) {
             float firmware = 0.0f;
@@ -734,15 +739,41 @@ bool C2930MB::Connect()
 
     if (!verified) {
         const QString last = m_lastStatus;
+        const QString why = failureText(index, opened);
         // A failed connect leaves no entry behind, so the port can be tried again.
         m_connected = false;
         closeLinkEntry();
         status(last);
+        host().message((opened ? QStringLiteral("Unable to verify connection") : QStringLiteral("Unable to connect")) +
+                       QStringLiteral("\n\n") + why);
         return false;
     }
     host().message(QStringLiteral("Connection to meter confirmed"));
     status(statusBefore);
     return true;
+}
+
+QString C2930MB::failureText(int index, bool opened)
+{
+    ConnectFailure failure;
+    failure.modelCode = m_modelCode;
+    LinkSummary summary;
+    if (LinkSummaryOf(*m_commCenter, index, AppSettingsPath(), summary))
+        failure.link = LinkSummaryText(summary);
+    const CComm* link = m_commCenter->Link(index);
+    if (!opened) {
+        failure.cause = ConnectCause::LinkFailed;
+        if (link)
+            failure.linkFailure = link->openFailure();
+        return ConnectFailureText(failure);
+    }
+    const bool answered = link && link->receivedSinceOpen() > 0;
+    int32_t other = 0;
+    if (const LinkLease held = lease())
+        other = ProbeOtherFamily(*held, m_modelCode, m_meterAddress);
+    failure.otherModel = other;
+    failure.cause = other ? ConnectCause::OtherFamily : answered ? ConnectCause::NotThisFamily : ConnectCause::NoReply;
+    return ConnectFailureText(failure);
 }
 
 void C2930MB::closeLinkEntry()

@@ -114,6 +114,8 @@ public:
 protected:
     // The lease on the meter's link when connected, else empty.
     LinkLease lease() const;
+    // Why a Connect failed on entry `index`, for the operator.
+    QString failureText(int index, bool opened);
     // The same for a request: empty (and, for a bad address, a message) when
     // no request may go out.
     LinkLease requestLease();

@@ -4,6 +4,9 @@
 #include "datalog/status_words.h"
 #include "link/comm.h"
 #include "link/comm_center.h"
+#include "base/file_utils.h"
+#include "meter/connection_probe.h"
+#include "meter/connection_text.h"
 #include "meter/live_simulation.h"
 #include "meter/map_3640.h"
 #include "params/binary_param_file.h"
@@ -482,15 +485,23 @@ bool C3640::Connect()
     const int index = m_commCenter->AddLink(choice.ipAddress, kind, choice.portNumber, kBaud, 0,
                                             kind == LinkRs485 ? 1 : 0, choice.serverPort, m_meterAddress);
     if (index < 0) {
-        host().message(QStringLiteral("A problem has occurred connecting to the comm center"));
+        host().message(QStringLiteral("A problem has occurred connecting to the comm center\n\n") + PortInUseText(choice.portNumber));
         return false;
     }
     m_linkIndex = index;
     if (kind == LinkModem)
         m_commCenter->SetLinkPhone(index, choice.phone);
     m_connected = m_commCenter->ConnectLink(index, kind);
+    ConnectFailure failure;
+    failure.modelCode = m_modelCode;
+    LinkSummary summary;
+    if (LinkSummaryOf(*m_commCenter, index, AppSettingsPath(), summary))
+        failure.link = LinkSummaryText(summary);
     if (!m_connected) {
-        host().message(QStringLiteral("Not able to connect to meter"));
+        failure.cause = ConnectCause::LinkFailed;
+        if (const CComm* link = m_commCenter->Link(index))
+            failure.linkFailure = link->openFailure();
+        host().message(QStringLiteral("Not able to connect to meter\n\n") + ConnectFailureText(failure));
         // a failed attempt must not keep the port for the next one
         m_commCenter->CloseLinkEntry(index);
         m_linkIndex = -1;
@@ -501,11 +512,17 @@ bool C3640::Connect()
         PumpDelay(150);
         m_protocol.ResumeMeter(*held);
         verified = true;
+    } else if (held) {
+        const bool answered = held->receivedSinceOpen() > 0;
+        failure.otherModel = ProbeOtherFamily(*held, m_modelCode, m_meterAddress);
+        failure.cause = failure.otherModel ? ConnectCause::OtherFamily
+                        : answered         ? ConnectCause::NotThisFamily
+                                           : ConnectCause::NoReply;
     }
     if (verified) {
         host().message(QStringLiteral("Connection to meter verified"));
     } else {
-        host().message(QStringLiteral("Connection to meter not verified"));
+        host().message(QStringLiteral("Connection to meter not verified\n\n") + ConnectFailureText(failure));
         Disconnect();
     }
     return m_connected;

@@ -66,6 +66,7 @@ bool CDisplayGrid::Create(int rows, int columns, int fixedRows, int fixedColumns
     m_fixedColumns = fixedColumns;
     m_rowHeights.assign(rows, m_cellHeight);
     m_columnWidths.assign(columns, m_cellWidth);
+    m_labelRows.assign(size_t(rows), false);
     m_cells.clear();
     m_cells.resize(rows);
     for (int r = 0; r < rows; ++r) {
@@ -172,13 +173,40 @@ QSize CDisplayGrid::TotalSize() const
     return QSize(last.right + 1, last.bottom + 1);
 }
 
-void CDisplayGrid::drawCell(QPainter& painter, const CCell& cell)
+QColor CDisplayGrid::PaintedTextColor(int row, int column) const
+{
+    const CCell* cell = Cell(row, column);
+    if (!cell)
+        return {};
+    const bool heading = row < m_fixedRows || column < m_fixedColumns ||
+                         (row < int(m_labelRows.size()) && m_labelRows[size_t(row)]);
+    return m_dimmed && !heading ? DimmedTextColor() : cell->textColor;
+}
+
+void CDisplayGrid::SetLabelRow(int row, bool label)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    if (m_labelRows.size() < size_t(m_rows))
+        m_labelRows.resize(size_t(m_rows), false);
+    m_labelRows[size_t(row)] = label;
+}
+
+void CDisplayGrid::SetDimmed(bool dimmed)
+{
+    if (m_dimmed == dimmed)
+        return;
+    m_dimmed = dimmed;
+    update();
+}
+
+void CDisplayGrid::drawCell(QPainter& painter, const CCell& cell, const QColor& textColor)
 {
     painter.fillRect(cell.rect(), cell.background);
     if (cell.text.isEmpty())
         return;
     painter.setFont(cell.font);
-    painter.setPen(cell.textColor);
+    painter.setPen(textColor);
     const QRect area = cell.textRect();
     painter.save();
     painter.setClipRect(area);
@@ -204,7 +232,7 @@ void CDisplayGrid::Render(QPainter& painter, const QRect& area) const
     for (const auto& row : m_cells)
         for (const auto& cell : row)
             if (cell->rect().intersects(area))
-                drawCell(painter, *cell);
+                drawCell(painter, *cell, PaintedTextColor(cell->row, cell->column));
     // Sunken edge around the client area.
     const QPalette pal = palette();
     painter.setPen(pal.color(QPalette::Dark));

@@ -76,6 +76,16 @@ public:
     const CCell* Cell(int row, int column) const;
     QString CellText(int row, int column) const;
 
+    // Values that are no longer current: the cells outside the headings
+    // are painted in a grey text colour until SetDimmed(false).
+    void SetDimmed(bool dimmed);
+    bool Dimmed() const { return m_dimmed; }
+    // A row of labels among the values (it keeps its colour when dimmed).
+    void SetLabelRow(int row, bool label);
+    static QColor DimmedTextColor() { return QColor(150, 150, 150); }
+    // The colour a cell's text is painted in now (invalid outside the grid).
+    QColor PaintedTextColor(int row, int column) const;
+
     // Paints the grid as the screen shows it (tests and pictures use it).
     void Render(QPainter& painter, const QRect& area) const;
 
@@ -85,7 +95,7 @@ protected:
 private:
     CCell* cellAt(int row, int column);
     void measure();
-    static void drawCell(QPainter& painter, const CCell& cell);
+    static void drawCell(QPainter& painter, const CCell& cell, const QColor& textColor);
 
     int m_rows = 0, m_columns = 0;
     int m_fixedRows = 0, m_fixedColumns = 0;
@@ -95,4 +105,6 @@ private:
     QFont m_font;
     QColor m_headingText, m_headingBack, m_cellText, m_cellBack;
     bool m_gridLines = false;
+    bool m_dimmed = false;
+    std::vector<bool> m_labelRows;
 };

@@ -195,6 +195,15 @@ void CPathVarsForm::buildControls()
     m_statusLine->setFrameShadow(QFrame::Sunken);
     m_statusLine->setGeometry(4, height - statusHeight - 2, width - 8, statusHeight);
 
+    // Between Close and the buttons on the right, where the monitor has room.
+    m_staleLine = new QLabel(content);
+    m_staleLine->setObjectName(QStringLiteral("staleLine"));
+    m_staleLine->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
+    m_staleLine->setWordWrap(true);
+    const int staleLeft = 8 + 2 * rowButton + 8 + 12;
+    m_staleLine->setGeometry(staleLeft, y1, std::max(40, right - 3 * rowButton - 16 - 12 - staleLeft), buttonHeight);
+    m_staleLine->hide();
+
     connect(m_save, &QPushButton::clicked, this, [this] { savePicture(); });
     connect(m_print, &QPushButton::clicked, this, [this] { printPicture(); });
 
@@ -211,6 +220,7 @@ void CPathVarsForm::buildControls()
                        static_cast<QWidget*>(m_recordLabel), static_cast<QWidget*>(m_slider)})
         m_anchors.AddControl(w, ANCHOR_LEFT | ANCHOR_BOTTOM);
     m_anchors.AddControl(m_statusLine, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_BOTTOM);
+    m_anchors.AddControl(m_staleLine, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_BOTTOM);
     layoutGrid();
 
     m_scroll->setWidget(content);
@@ -263,6 +273,7 @@ void CPathVarsForm::labelGrid()
     }
     for (int c = 1; c <= 8; ++c)
         m_grid->SetCellText(RowLevelHeading, c, QStringLiteral("Level %1").arg(c));
+    m_grid->SetLabelRow(RowLevelHeading, true);
     for (int c = 1; c < GridColumns; ++c)
         m_grid->SetCellAlignment(0, c, 4);
     for (int r : {int(RowTravelFwd), int(RowTravelRev), int(RowEnvelopeFwd), int(RowEnvelopeRev)})
@@ -346,6 +357,21 @@ void CPathVarsForm::putSectionStatus(const SectionState& status)
     setField(LearnMode, onOff(status.learnMode));
     setField(Integration, integrationText(status.integrationMethod));
     setField(SectionFull, status.full ? QStringLiteral("Yes") : QStringLiteral("No"));
+}
+
+void CPathVarsForm::showStale(bool stale, const QString& text)
+{
+    m_stale = stale;
+    m_grid->SetDimmed(stale);
+    for (QLabel* field : m_fields)
+        field->setEnabled(!stale);
+    m_staleLine->setText(stale ? text : QString());
+    m_staleLine->setVisible(stale);
+}
+
+QString CPathVarsForm::staleText() const
+{
+    return m_stale ? m_staleLine->text() : QString();
 }
 
 void CPathVarsForm::useMonitorControls()

@@ -62,6 +62,10 @@ public:
     // window scrolls instead of squeezing.
     QScrollArea* scrollArea() const { return m_scroll; }
     QWidget* content() const { return m_content; }
+    // Whether the values shown are marked as no longer current, and the
+    // window's words for it.
+    bool valuesStale() const { return m_stale; }
+    QString staleText() const;
 
     // The window drawn into an image of its size.
     QImage picture();
@@ -81,6 +85,9 @@ protected:
     // A value, or an empty cell for kNoValue.
     void putValue(int row, int column, const char* format, double value);
     void putSectionStatus(const SectionState& status);
+    // Greys the grid and the section fields and shows `text` (stale), or
+    // shows them as current again.
+    void showStale(bool stale, const QString& text);
     // Which controls the window uses: the monitor or the record view.
     void useMonitorControls();
     void useRecordControls();
@@ -119,5 +126,7 @@ private:
     QWidget* m_content = nullptr;
     int m_topArea = 0;      // the section fields above the grid
     int m_bottomArea = 0;   // the buttons and the status line below it
+    QLabel* m_staleLine = nullptr;
+    bool m_stale = false;
     CAnchorLayout m_anchors;
 };

@@ -143,7 +143,9 @@ TEST_F(MeterVerbsScripted, AnotherAddressOnAnRs485LineGetsNoAnswer)
     r = runHere(QStringList{"version"} + link("2930", false) + QStringList{"--rs485", "--id", "6"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("unable to connect")) << r.err.toStdString();
-    EXPECT_EQ(sim.requests() - before, 3 * 2 * 5) << "three passes of two reads of five attempts";
+    EXPECT_EQ(sim.requests() - before, 3 * 2 * 5 + 1)
+        << "three passes of two reads of five attempts, then one question in the 3640's protocol";
+    EXPECT_TRUE(r.err.contains("no 2930 meter answered")) << r.err.toStdString();
     EXPECT_LT(r.ms, 60000);
 }
 

@@ -33,6 +33,11 @@ public:
         return true;
     }
 
+    LinkFailure openFailure() const override
+    {
+        return m_peerPtr ? m_peerPtr->openFailure : LinkFailure{LinkFailure::NotOpened, {}};
+    }
+
     void close() override
     {
         if (!m_open || !m_peerPtr)

@@ -46,6 +46,7 @@ public:
 
     // How the peer behaves.
     bool failOpen = false;                  // open fails
+    LinkFailure openFailure{LinkFailure::NotOpened, {}};   // the reason it gives
     int32_t reportedPort = 1;               // port number reported after a serial open
     enum class Dial { Connect, Fail, Silent } dial = Dial::Connect;
     std::deque<Dial> dialOutcomes;          // outcomes of the next calls (front first); then `dial`

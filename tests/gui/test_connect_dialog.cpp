@@ -133,8 +133,9 @@ TEST(ConnectDialog, CollectsTheChoiceForEachProtocol)
         EXPECT_EQ(dialog.choice().meterId, 1);
         EXPECT_FALSE(dialog.choice().modem);
     }
-    {   // Changed server port; going through RS-232 and back keeps both numbers apart.
-        CConnect dialog(given(2), file);
+    {   // Changed server port; going through RS-232 and back keeps both numbers apart
+        // (a first use: the last accepted entries would start at TCP/IP).
+        CConnect dialog(given(2), freshSettings());
         dialog.show();
         typeInto(gui::child<QLineEdit>(&dialog, "numberField"), QStringLiteral("9"));
         click(&dialog, "tcpip");
@@ -147,7 +148,7 @@ TEST(ConnectDialog, CollectsTheChoiceForEachProtocol)
         EXPECT_EQ(dialog.choice().serverPort, 1502);
     }
     {   // 2930 on RS-485 with a typed meter id.
-        CConnect dialog(given(2), file);
+        CConnect dialog(given(2), freshSettings());
         dialog.show();
         click(&dialog, "rs485");
         typeInto(gui::child<QLineEdit>(&dialog, "numberField"), QStringLiteral("12"));
@@ -365,4 +366,112 @@ TEST(ConnectDialog, PortListOffersOpenablePortsAndSelectsTheGivenOne)
         EXPECT_EQ(dialog.choice().portNumber, 5);
     }
     qunsetenv("PELION_COM5");
+}
+
+// Each family's last accepted entries come back the next time, apart from
+// the other families'; a first use shows meter id 1.
+TEST(ConnectDialog, RemembersTheLastEntriesPerFamily)
+{
+    ScriptedHost h;
+    const QString file = freshSettings();
+    ConnectionChoice fresh = given(2);
+    fresh.meterId = 0;   // a meter object that never connected
+    {
+        CConnect dialog(fresh, file);
+        dialog.show();
+        EXPECT_EQ(gui::child<QLineEdit>(&dialog, "numberField")->text(), QStringLiteral("1"));
+        click(&dialog, "rs485");
+        typeInto(gui::child<QLineEdit>(&dialog, "numberField"), QStringLiteral("42"));
+        click(&dialog, "connectButton");
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    {   // 2930+: TCP/IP with its own address and port, and serial settings.
+        ConnectionChoice plus = given(3);
+        plus.meterId = 0;
+        CConnect dialog(plus, file);
+        dialog.show();
+        EXPECT_TRUE(gui::child<QRadioButton>(&dialog, "rs232")->isChecked()) << "the 2930's entries are not the 2930+'s";
+        EXPECT_EQ(gui::child<QLineEdit>(&dialog, "numberField")->text(), QStringLiteral("1"));
+        gui::onNextModal([](QDialog* d) {
+            gui::child<QRadioButton>(d, "baud2")->click();
+            gui::child<QRadioButton>(d, "parity2")->click();
+            gui::child<QPushButton>(d, "okButton")->click();
+        });
+        click(&dialog, "serialSettingsButton");
+        click(&dialog, "tcpip");
+        typeInto(gui::child<QLineEdit>(&dialog, "ipAddress"), QStringLiteral("10.9.8.7"));
+        typeInto(gui::child<QLineEdit>(&dialog, "numberField"), QStringLiteral("1502"));
+        click(&dialog, "connectButton");
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    {   // 3640 on RS-232 (no number field): only the protocol and port.
+        CConnect dialog(given(1), file);
+        dialog.show();
+        click(&dialog, "tcpip");
+        typeInto(gui::child<QLineEdit>(&dialog, "ipAddress"), QStringLiteral("172.16.0.5"));
+        click(&dialog, "connectButton");
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    }
+
+    {   // Back come the 2930's.
+        CConnect dialog(fresh, file);
+        dialog.show();
+        EXPECT_TRUE(gui::child<QRadioButton>(&dialog, "rs485")->isChecked());
+        EXPECT_EQ(gui::child<QLineEdit>(&dialog, "numberField")->text(), QStringLiteral("42"));
+        click(&dialog, "connectButton");
+        EXPECT_EQ(dialog.choice().protocol, 1);
+        EXPECT_EQ(dialog.choice().meterId, 42);
+    }
+    {   // The 2930+'s, with its serial settings.
+        CConnect dialog(given(3), file);
+        dialog.show();
+        EXPECT_TRUE(gui::child<QRadioButton>(&dialog, "tcpip")->isChecked());
+        EXPECT_EQ(gui::child<QLineEdit>(&dialog, "ipAddress")->text(), QStringLiteral("10.9.8.7"));
+        EXPECT_EQ(gui::child<QLineEdit>(&dialog, "numberField")->text(), QStringLiteral("1502"));
+        click(&dialog, "rs232");
+        gui::onNextModal([](QDialog* d) {
+            EXPECT_TRUE(gui::child<QRadioButton>(d, "baud2")->isChecked());
+            EXPECT_TRUE(gui::child<QRadioButton>(d, "parity2")->isChecked());
+            gui::child<QPushButton>(d, "cancelButton")->click();
+        });
+        click(&dialog, "serialSettingsButton");
+        click(&dialog, "cancelButton");
+    }
+    {   // The 3640's.
+        CConnect dialog(given(1), file);
+        dialog.show();
+        EXPECT_TRUE(gui::child<QRadioButton>(&dialog, "tcpip")->isChecked());
+        EXPECT_EQ(gui::child<QLineEdit>(&dialog, "ipAddress")->text(), QStringLiteral("172.16.0.5"));
+        EXPECT_EQ(gui::child<QLineEdit>(&dialog, "numberField")->text(), QStringLiteral("10001"));
+    }
+    EXPECT_TRUE(h.messages().isEmpty()) << h.messages().join("|").toStdString();
+}
+
+// An id no line can address is refused in the dialog, which stays open with
+// everything typed; nothing is remembered until it is accepted.
+TEST(ConnectDialog, AMeterIdOutsideTheBusKeepsTheDialogOpenWithItsEntries)
+{
+    ScriptedHost h;
+    const QString file = freshSettings();
+    CConnect dialog(given(2), file);
+    dialog.show();
+    click(&dialog, "rs485");
+    for (const char* bad : {"0", "248", "-3"}) {
+        SCOPED_TRACE(bad);
+        h.clear();
+        typeInto(gui::child<QLineEdit>(&dialog, "numberField"), QString::fromLatin1(bad));
+        click(&dialog, "connectButton");
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(h.messages(), QStringList{QStringLiteral("Meter address %1 is not valid.\n\nUse a meter address from 1 to 247.")
+                                                .arg(QString::fromLatin1(bad))});
+        EXPECT_TRUE(gui::child<QRadioButton>(&dialog, "rs485")->isChecked());
+        EXPECT_EQ(gui::child<QLineEdit>(&dialog, "numberField")->text(), QString::fromLatin1(bad));
+    }
+    EXPECT_EQ(GetInteger(CConnect::memoryGroup(2), QStringLiteral("protocol"), -1, file), -1);
+    typeInto(gui::child<QLineEdit>(&dialog, "numberField"), QStringLiteral("247"));
+    click(&dialog, "connectButton");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.choice().meterId, 247);
+    EXPECT_EQ(GetInteger(CConnect::memoryGroup(2), QStringLiteral("meterId"), -1, file), 247);
 }

@@ -105,6 +105,12 @@ TEST_F(MonitorOnSim, PollsShowsLogsPausesAndStopsWhenTheMeterGoes)
               [&] {
                   EXPECT_EQ(host.messages(), QStringList{failure});
                   EXPECT_EQ(requests(), requestsAtPause + 10);
+                  // What stays on screen is marked as old, not passed off as current.
+                  EXPECT_TRUE(w.valuesStale());
+                  EXPECT_TRUE(w.grid()->Dimmed());
+                  EXPECT_TRUE(w.staleText().startsWith(QStringLiteral("No data since ")) &&
+                              w.staleText().endsWith(QStringLiteral(": the last poll failed")))
+                      << w.staleText().toStdString();
                   w.requestClose();
               });
     w.exec();

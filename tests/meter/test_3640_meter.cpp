@@ -104,14 +104,16 @@ TEST_F(C3640Test, ConnectFailures)
     peer.link.failOpen = true;
     ui.queueConnection(serialChoice());
     EXPECT_FALSE(meter.Connect());
-    EXPECT_EQ(ui.messages().last(), QStringLiteral("Not able to connect to meter"));
+    EXPECT_EQ(ui.messages().last().section('\n', 0, 0), QStringLiteral("Not able to connect to meter"));
+    EXPECT_TRUE(ui.messages().last().contains("could not be opened")) << ui.messages().last().toStdString();
 
     // the refused attempt does not keep the port: the next one may use it
     peer.link.failOpen = false;
     peer.faultAlways(Fault::Drop);
     ui.queueConnection(serialChoice());
     EXPECT_FALSE(meter.Connect());
-    EXPECT_EQ(ui.messages().last(), QStringLiteral("Connection to meter not verified"));
+    EXPECT_EQ(ui.messages().last().section('\n', 0, 0), QStringLiteral("Connection to meter not verified"));
+    EXPECT_TRUE(ui.messages().last().contains("no 3640 meter answered")) << ui.messages().last().toStdString();
     EXPECT_FALSE(meter.IsConnected());
     EXPECT_EQ(peer.link.closes, 1);
 
@@ -127,7 +129,9 @@ TEST_F(C3640Test, ASerialPortInUseIsRefusedByTheCommCenter)
     C3640 second(&center);
     ui.queueConnection(serialChoice());   // the same RS-232 port
     EXPECT_FALSE(second.Connect());
-    EXPECT_EQ(ui.messages(), QStringList{"A problem has occurred connecting to the comm center"});
+    EXPECT_EQ(ui.messages(), QStringList{"A problem has occurred connecting to the comm center\n\n"
+                                         "COM3 is in use by another connection of this program.\n"
+                                         "Disconnect that meter first, or choose another port."});
     EXPECT_FALSE(second.IsConnected());
     EXPECT_TRUE(meter.IsConnected());
 
