@@ -205,10 +205,16 @@ void CLineSeries::DrawPending(QPainter* dc, int end)
     beginPaint(dc);
     dc->setPen(GdiPen(m_color, m_penWidth, m_penStyle));
     const int from = std::max(0, m_drawn);
-    QPolygon pts;
-    pts.reserve(count - from);
-    for (int i = from; i < count; ++i)
-        pts.append(QuietPixelOf(static_cast<std::size_t>(i)));
+    // QuietPixelOf with the mappings taken once.
+    const AxisMapper mx = m_pXAxis->Mapper(), my = m_pYAxis->Mapper();
+    const CAxis& ax = *m_pXAxis;
+    const CAxis& ay = *m_pYAxis;
+    QPolygon pts(count - from);
+    QPoint* dst = pts.data();
+    for (int i = from; i < count; ++i) {
+        const DataPoint& p = m_points[static_cast<std::size_t>(i)];
+        *dst++ = QPoint(ax.FromOffset(mx.Offset(p.x)), ay.FromOffset(my.Offset(p.y)));
+    }
     dc->drawPolyline(pts);
     m_drawn = count - 1;
     endPaint(dc);
