@@ -16,6 +16,23 @@ void PointBuffer::push_back(DataPoint p)
     at(m_end++) = p;
 }
 
+void PointBuffer::append(const double* x, const double* y, std::size_t n)
+{
+    while (n > 0) {
+        if ((m_end >> kBlockShift) == m_blocks.size())
+            m_blocks.push_back(std::make_unique<DataPoint[]>(kBlockSize));
+        const std::size_t offset = m_end & (kBlockSize - 1);
+        const std::size_t take = std::min(n, kBlockSize - offset);
+        DataPoint* out = m_blocks[m_end >> kBlockShift].get() + offset;
+        for (std::size_t i = 0; i < take; ++i)
+            out[i] = {x[i], y[i]};
+        x += take;
+        y += take;
+        n -= take;
+        m_end += take;
+    }
+}
+
 void PointBuffer::pop_front()
 {
     if (empty())
@@ -293,9 +310,9 @@ void CSeries::AppendQuiet(const double* x, const double* y, int n)
     double prev = m_points.empty() ? 0.0 : m_points.back().x;
     bool hasPrev = !m_points.empty();
     std::size_t breaks = m_orderBreaks;
+    m_points.append(x, y, std::size_t(n));
     for (int i = 0; i < n; ++i) {
         const double xi = x[i], yi = y[i];
-        m_points.push_back({xi, yi});
         if (!std::isfinite(xi) || (hasPrev && xi < prev))
             ++breaks;
         if (std::isnan(yi))

@@ -31,6 +31,8 @@ public:
     DataPoint& operator[](std::size_t i) { return at(m_head + i); }
     const DataPoint& back() const { return at(m_end - 1); }
     void push_back(DataPoint p);
+    // n points at once, a block at a time.
+    void append(const double* x, const double* y, std::size_t n);
     void pop_front();
     void clear();
     void assign(const double* x, const double* y, std::size_t n);
