@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -118,12 +119,11 @@ bool parseAsciiStamp(std::string_view t, StampFields& f)
 }
 
 // LeadingNumber's value for the plain forms series files hold ("-12.345",
-// "7"): at most 15 digits, so the digits and the power of ten are exact and
-// one division rounds as the full conversion does. nullopt sends anything
-// else to LeadingNumber.
-std::optional<double> plainDecimal(std::string_view t)
+// "7") as a float: at most 15 digits, so the digits and the power of ten are
+// exact and one division rounds as the full conversion does. nullopt sends
+// anything else to LeadingNumber.
+std::optional<float> plainDecimal(std::string_view t)
 {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::size_t i = 0;
     const std::size_t n = t.size();
     while (i < n && (t[i] == ' ' || t[i] == '\t'))
@@ -153,14 +153,14 @@ std::optional<double> plainDecimal(std::string_view t)
     }
     if (digits > 15 || (i < n && (t[i] == 'e' || t[i] == 'E')))
         return std::nullopt;
-    const double v = fraction ? double(m) / kPowers[fraction] : double(m);
+    const float v = FloatOfDecimal(m, fraction);
     return negative ? -v : v;
 }
 
 float valueOf(std::string_view field)
 {
     if (const auto v = plainDecimal(field))
-        return float(*v);
+        return *v;
     if (const auto v = LeadingNumber(field))
         return float(*v);
     return NoValue;
@@ -169,6 +169,37 @@ float valueOf(std::string_view field)
 int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
 }  // namespace
+
+float FloatOfDecimal(uint64_t digits, int fraction)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kInverse[] = {1e-0, 1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                          1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
+    if (fraction <= 0 || fraction > 15)
+        return float(double(digits) / kPowers[std::clamp(fraction, 0, 15)]);
+    // The product is within three units of the last place of the rounded
+    // quotient, and rounds to the same float unless it lies that close to
+    // halfway between two floats (the double's low 29 bits near 2^28).
+    const double near = double(digits) * kInverse[fraction];
+    const uint64_t low = std::bit_cast<uint64_t>(near) & ((uint64_t(1) << 29) - 1);
+    constexpr uint64_t kHalf = uint64_t(1) << 28;
+    if (low - (kHalf - 8) > 16)
+        return float(near);
+    return float(double(digits) / kPowers[fraction]);
+}
+
+int COleDayCache::noonOffset(int64_t days)
+{
+    for (const NoonOffset& o : m_offsets)
+        if (o.days == days)
+            return o.offset;
+    constexpr int64_t kJulianDayOf1970 = 2440588;
+    const int offset = utcOffsetAtNoon(QDate::fromJulianDay(days + kJulianDayOf1970));
+    m_offsets[m_nextOffset] = {days, offset};
+    m_nextOffset = (m_nextOffset + 1) % 4;
+    return offset;
+}
 
 std::optional<double> COleDayCache::oleDate(int year, int month, int day, int hour, int minute, int second)
 {
@@ -181,12 +212,12 @@ std::optional<double> COleDayCache::oleDate(int year, int month, int day, int ho
         m_year = year;
         m_month = month;
         m_day = day;
-        m_days = daysFromCivil(year, unsigned(month), unsigned(day)) - kOleEpochDays;
+        const int64_t unixDays = daysFromCivil(year, unsigned(month), unsigned(day));
+        m_days = unixDays - kOleEpochDays;
         // A change of the UTC offset between the noons around this day can
         // move or refuse a local time on it: such days take the slow road.
-        const QDate date(year, month, day);
-        const int here = utcOffsetAtNoon(date);
-        m_irregular = utcOffsetAtNoon(date.addDays(-1)) != here || utcOffsetAtNoon(date.addDays(1)) != here;
+        const int here = noonOffset(unixDays);
+        m_irregular = noonOffset(unixDays - 1) != here || noonOffset(unixDays + 1) != here;
     }
     if (m_irregular) {
         const QDateTime when(QDate(year, month, day), QTime(hour, minute, second));

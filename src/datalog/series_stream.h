@@ -14,6 +14,7 @@
 // line-by-line readers give.
 #include <QFile>
 #include <QString>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,11 @@ struct SeriesBlock {
     }
 };
 
+// float(double(digits) / 10^fraction) for digits below 10^15 and fraction
+// 0..15: the value a plain decimal of the series files reads as, most often
+// without the division.
+float FloatOfDecimal(uint64_t digits, int fraction);
+
 // One line or record.
 struct SeriesRow {
     // Field 0 reads as a time stamp of a valid local time.
@@ -59,9 +65,19 @@ public:
     std::optional<double> oleDate(int year, int month, int day, int hour, int minute, int second);
 
 private:
+    // The UTC offset at noon of a day (days since 1970); the last few are
+    // kept, so a file read day after day asks the zone once a day.
+    int noonOffset(int64_t days);
+
     int m_year = -1, m_month = -1, m_day = -1;  // no day yet
     int64_t m_days = 0;
     bool m_irregular = false;  // the UTC offset changes near this day
+    struct NoonOffset {
+        int64_t days = INT64_MIN;
+        int offset = 0;
+    };
+    NoonOffset m_offsets[4];
+    int m_nextOffset = 0;
 };
 
 // The OLE date of a time stamp in any form ParseTimeStamp reads; nullopt as

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -314,3 +316,51 @@ TEST(SeriesStream, BinaryRecordsAsReadNextBinPointGivesThem)
 }
 
 }  // namespace
+
+TEST(SeriesStream, PlainDecimalsRoundAsTheDivisionDoes)
+{
+    // The quotient rounded to a double, then to a float, for every number
+    // of decimals: random digits of every length, and digits whose quotient
+    // lies as close as can be to halfway between two floats.
+    auto reference = [](uint64_t m, int k) {
+        static const double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        return float(double(m) / powers[k]);
+    };
+    std::mt19937_64 rng(17);
+    int checked = 0;
+    for (int k = 0; k <= 15; ++k) {
+        const double scale = std::pow(10.0, k);
+        for (int digits = 1; digits <= 15; ++digits) {
+            const uint64_t top = uint64_t(std::pow(10.0, digits));
+            for (int i = 0; i < 2000; ++i) {
+                const uint64_t m = rng() % top;
+                ASSERT_EQ(std::bit_cast<uint32_t>(FloatOfDecimal(m, k)), std::bit_cast<uint32_t>(reference(m, k)))
+                    << m << " / 10^" << k;
+                ++checked;
+            }
+        }
+        // Halfway between a float and the next one, times 10^k, and its neighbours.
+        for (int i = 0; i < 20000; ++i) {
+            const float f = std::bit_cast<float>(uint32_t(0x2A000000u + rng() % 0x2E000000u));
+            const double half = (double(f) + double(std::nextafter(f, INFINITY))) / 2;
+            const double scaled = std::nearbyint(half * scale);
+            if (!(scaled >= 2) || scaled >= 1e15)
+                continue;
+            for (uint64_t m = uint64_t(scaled) - 2; m <= uint64_t(scaled) + 2; ++m) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(FloatOfDecimal(m, k)), std::bit_cast<uint32_t>(reference(m, k)))
+                    << m << " / 10^" << k;
+                ++checked;
+            }
+        }
+    }
+    // Exact halves, where ties go to even: 2^-1 .. 2^-15 in decimals, and 16777217 (2^24 + 1).
+    for (int k = 1; k <= 15; ++k) {
+        const uint64_t m = uint64_t(std::llround(std::pow(10.0, k) / std::pow(2.0, k)));
+        EXPECT_EQ(FloatOfDecimal(m, k), reference(m, k)) << k;
+    }
+    EXPECT_EQ(FloatOfDecimal(16777217, 0), 16777216.0f);
+    EXPECT_EQ(FloatOfDecimal(167772170, 1), reference(167772170, 1));
+    EXPECT_EQ(std::bit_cast<uint32_t>(FloatOfDecimal(0, 3)), 0u);
+    EXPECT_GT(checked, 500000);
+}
