@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -166,6 +170,27 @@ float valueOf(std::string_view field)
     return NoValue;
 }
 
+// Eight bytes "dd?dd?dd": digits with `separator` at 2 and 5.
+bool twoDigitGroups(const char* p, char separator)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t u;
+        std::memcpy(&u, p, 8);
+        constexpr uint64_t digitBytes = 0xFFFF00FFFF00FFFFull;
+        constexpr uint64_t highNibbles = 0xF0F0F0F0F0F0F0F0ull & digitBytes, threes = 0x3030303030303030ull & digitBytes;
+        const uint64_t separators = uint64_t(uint8_t(separator)) << 16 | uint64_t(uint8_t(separator)) << 40;
+        // '0'..'9' are 0x30..0x39: high nibble 3, and still 3 after adding 6.
+        // A byte that could carry into the next fails one of the tests itself.
+        return (u & ~digitBytes) == separators && (u & highNibbles) == threes &&
+               ((u + 0x0606060606060606ull) & highNibbles) == threes;
+    } else {
+        bool ok = p[2] == separator && p[5] == separator;
+        for (int k : {0, 1, 3, 4, 6, 7})
+            ok = ok && isDigit(p[k]);
+        return ok;
+    }
+}
+
 int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
 }  // namespace
@@ -189,6 +214,18 @@ float FloatOfDecimal(uint64_t digits, int fraction)
     return float(double(digits) / kPowers[fraction]);
 }
 
+const double* COleDayCache::dayFractions()
+{
+    // As the date classes' milliseconds give it, worked out once rather than divided per line.
+    static const std::unique_ptr<double[]> table = [] {
+        auto t = std::make_unique<double[]>(86400);
+        for (int i = 0; i < 86400; ++i)
+            t[size_t(i)] = double(i * 1000) / 86400000.0;
+        return t;
+    }();
+    return table.get();
+}
+
 int COleDayCache::noonOffset(int64_t days)
 {
     for (const NoonOffset& o : m_offsets)
@@ -201,7 +238,7 @@ int COleDayCache::noonOffset(int64_t days)
     return offset;
 }
 
-std::optional<double> COleDayCache::oleDate(int year, int month, int day, int hour, int minute, int second)
+std::optional<double> COleDayCache::oleDateOfNewDay(int year, int month, int day, int hour, int minute, int second)
 {
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return std::nullopt;
@@ -226,7 +263,7 @@ std::optional<double> COleDayCache::oleDate(int year, int month, int day, int ho
         return oleDateFromDateTime(when);
     }
     const double days = double(m_days);
-    const double fraction = double((hour * 3600 + minute * 60 + second) * 1000) / 86400000.0;
+    const double fraction = m_fractions[hour * 3600 + minute * 60 + second];
     return days >= 0 ? days + fraction : days - fraction;
 }
 
@@ -238,10 +275,7 @@ std::optional<double> OleDateOfStampBytes(std::string_view text, COleDayCache& d
     if (n == 17 || n == 19) {
         const char* p = text.data();
         const std::size_t y = 6, t = n == 17 ? 9 : 11;
-        bool plain = p[2] == '/' && p[5] == '/' && p[t - 1] == ' ' && p[t + 2] == ':' && p[t + 5] == ':';
-        for (std::size_t k : {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(4), y, y + 1, t, t + 1, t + 3,
-                              t + 4, t + 6, t + 7})
-            plain = plain && isDigit(p[k]);
+        bool plain = p[t - 1] == ' ' && twoDigitGroups(p, '/') && twoDigitGroups(p + t, ':');
         if (n == 19)
             plain = plain && isDigit(p[8]) && isDigit(p[9]);
         if (plain) {
@@ -287,14 +321,12 @@ bool CTextSeriesStream::open()
     return true;
 }
 
-void CTextSeriesStream::takeLine(std::string_view line, SeriesBlock& block)
+namespace {
+constexpr int kCommaSlots = 64;
+
+// Commas of a line, the first `cap` of them.
+int findCommas(std::string_view line, std::size_t* commas, int cap)
 {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.remove_suffix(1);
-    // Field k lies between comma k and comma k + 1; only the first commas matter.
-    const int wanted = m_lastField + 1;
-    std::size_t commas[64];
-    const int cap = std::min(wanted, 64);
     int found = 0;
     for (std::size_t at = 0; found < cap;) {
         const void* hit = std::memchr(line.data() + at, ',', line.size() - at);
@@ -304,6 +336,58 @@ void CTextSeriesStream::takeLine(std::string_view line, SeriesBlock& block)
         commas[found++] = c;
         at = c + 1;
     }
+    return found;
+}
+
+// The line end at or after `p` (before `end`) or nullptr, and the first
+// `cap` commas before it, counted from `p`: one pass for both.
+const char* scanLine(const char* p, const char* end, std::size_t* commas, int cap, int& found)
+{
+    const char* const start = p;
+    found = 0;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n'), comma = _mm_set1_epi8(',');
+    while (end - p >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned nl = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)));
+        unsigned cm = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, comma)));
+        if (nl)
+            cm &= (nl & -nl) - 1;  // only the commas before the line end
+        while (cm && found < cap) {
+            commas[found++] = std::size_t(p - start) + unsigned(__builtin_ctz(cm));
+            cm &= cm - 1;
+        }
+        if (nl)
+            return p + __builtin_ctz(nl);
+        p += 16;
+        if (found == cap) {
+            const void* hit = std::memchr(p, '\n', std::size_t(end - p));
+            return static_cast<const char*>(hit);
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\n')
+            return p;
+        if (*p == ',' && found < cap)
+            commas[found++] = std::size_t(p - start);
+    }
+    return nullptr;
+}
+}  // namespace
+
+void CTextSeriesStream::takeLine(std::string_view line, SeriesBlock& block)
+{
+    std::size_t commas[kCommaSlots];
+    const int found = findCommas(line, commas, std::min(m_lastField + 1, kCommaSlots));
+    takeLine(line, block, commas, found);
+}
+
+void CTextSeriesStream::takeLine(std::string_view line, SeriesBlock& block, const std::size_t* commas, int found)
+{
+    // Field k lies between comma k and comma k + 1; only the first commas matter.
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
     auto field = [&](int k) -> std::optional<std::string_view> {
         // With no comma the line has no fields at all.
         if (found == 0 || k > found)
@@ -367,12 +451,15 @@ bool CTextSeriesStream::readBlock(SeriesBlock& block)
         m_skipping = false;
         start = std::size_t(static_cast<const char*>(nl) - buf) + 1;
     }
+    const int cap = std::min(m_lastField + 1, kCommaSlots);
+    std::size_t commas[kCommaSlots];
     while (start < end) {
-        const void* nl = std::memchr(buf + start, '\n', end - start);
+        int found = 0;
+        const char* nl = scanLine(buf + start, buf + end, commas, cap, found);
         if (!nl)
             break;
-        const std::size_t stop = std::size_t(static_cast<const char*>(nl) - buf);
-        takeLine(std::string_view(buf + start, stop - start), block);
+        const std::size_t stop = std::size_t(nl - buf);
+        takeLine(std::string_view(buf + start, stop - start), block, commas, found);
         start = stop + 1;
     }
     const std::size_t rest = end - start;

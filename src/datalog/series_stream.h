@@ -62,9 +62,23 @@ public:
     // The OLE date of a local time, as oleDateFromDateTime(QDateTime(date,
     // time)) gives it; nullopt when the fields make no valid date and time
     // (or fall into a gap of the local clock).
-    std::optional<double> oleDate(int year, int month, int day, int hour, int minute, int second);
+    std::optional<double> oleDate(int year, int month, int day, int hour, int minute, int second)
+    {
+        // Most lines fall on the day before them: the date is the day's plus a table's part of it.
+        if (sameDay(year, month, day) && !m_irregular && unsigned(hour) < 24 && unsigned(minute) < 60 &&
+            unsigned(second) < 60) {
+            const double fraction = m_fractions[hour * 3600 + minute * 60 + second];
+            return m_days >= 0 ? double(m_days) + fraction : double(m_days) - fraction;
+        }
+        return oleDateOfNewDay(year, month, day, hour, minute, second);
+    }
 
 private:
+    std::optional<double> oleDateOfNewDay(int year, int month, int day, int hour, int minute, int second);
+    // Of every second of a day, the part of the day it is (86,400 values, shared).
+    static const double* dayFractions();
+    const double* m_fractions = dayFractions();
+
     // The UTC offset at noon of a day (days since 1970); the last few are
     // kept, so a file read day after day asks the zone once a day.
     int noonOffset(int64_t days);
@@ -127,6 +141,8 @@ public:
 
 private:
     void takeLine(std::string_view line, SeriesBlock& block);
+    // The same with the line's first commas found already.
+    void takeLine(std::string_view line, SeriesBlock& block, const std::size_t* commas, int found);
     SeriesBlock m_rows;
 
     QString m_path, m_folder;

@@ -81,6 +81,22 @@ void expectStampsAgree()
             EXPECT_EQ(*got, *want) << stamp;
         }
     }
+    // The two forms the writers use with one byte changed, every byte
+    // through the characters next to the digits and the separators.
+    for (std::string form : {std::string("03/15/24 14:05:09"), std::string("03/15/2024 14:05:09")}) {
+        for (std::size_t at = 0; at < form.size(); ++at)
+            for (const char c : {'/', ':', ' ', '.', '0', '9', char('0' - 1), char('9' + 1), 'A', '\xFF', '\x80', '\xF9',
+                                 '\xFA', '\x0A'}) {
+                std::string s = form;
+                s[at] = c;
+                const auto want = referenceStamp(QString::fromUtf8(s.data(), qsizetype(s.size())));
+                const auto got = OleDateOfStampBytes(s, days);
+                ASSERT_EQ(got.has_value(), want.has_value()) << s << " at " << at;
+                if (want) {
+                    ASSERT_EQ(*got, *want) << s;
+                }
+            }
+    }
     // And random texts made of the characters that matter.
     std::mt19937 rng(3);
     const char alphabet[] = "0123456789/: APMapm\t/0123:";
