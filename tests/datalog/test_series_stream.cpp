@@ -250,13 +250,16 @@ TEST(SeriesStream, LongFilesAcrossBlocks)
         t = t.addSecs(61);
     }
     const QString path = writeFile(bytes);
-    int blocks = 0;
-    const auto want = referenceRows(path, {1, 5, 11});
-    const auto got = streamRows(path, {1, 5, 11}, &blocks);
-    EXPECT_GE(blocks, 3);
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        ASSERT_TRUE(got[i] == want[i]) << "line " << i + 1;
+    // The last field wanted early in the line, or far into it.
+    for (const std::vector<int>& fields : {std::vector<int>{1, 5, 11}, {2}}) {
+        int blocks = 0;
+        const auto want = referenceRows(path, fields);
+        const auto got = streamRows(path, fields, &blocks);
+        EXPECT_GE(blocks, 3);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_TRUE(got[i] == want[i]) << "line " << i + 1;
+    }
 }
 
 TEST(SeriesStream, AnOverlongLineKeepsItsStartAndTheNextLineFollows)
