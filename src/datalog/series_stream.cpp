@@ -238,14 +238,14 @@ int COleDayCache::noonOffset(int64_t days)
     return offset;
 }
 
-std::optional<double> COleDayCache::oleDateOfNewDay(int year, int month, int day, int hour, int minute, int second)
+bool COleDayCache::toOleOnNewDay(int year, int month, int day, int hour, int minute, int second, double& out)
 {
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
-        return std::nullopt;
+        return false;
     if (year != m_year || month != m_month || day != m_day) {
         // Only a valid date is ever cached, so the same day needs no check.
         if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
-            return std::nullopt;
+            return false;
         m_year = year;
         m_month = month;
         m_day = day;
@@ -259,15 +259,17 @@ std::optional<double> COleDayCache::oleDateOfNewDay(int year, int month, int day
     if (m_irregular) {
         const QDateTime when(QDate(year, month, day), QTime(hour, minute, second));
         if (!when.isValid())
-            return std::nullopt;
-        return oleDateFromDateTime(when);
+            return false;
+        out = oleDateFromDateTime(when);
+        return true;
     }
     const double days = double(m_days);
     const double fraction = m_fractions[hour * 3600 + minute * 60 + second];
-    return days >= 0 ? days + fraction : days - fraction;
+    out = days >= 0 ? days + fraction : days - fraction;
+    return true;
 }
 
-std::optional<double> OleDateOfStampBytes(std::string_view text, COleDayCache& days)
+bool OleDateOfStampBytes(std::string_view text, COleDayCache& days, double& out)
 {
     // The two forms the writers use, "MM/DD/YY HH:MM:SS" and "MM/DD/YYYY
     // HH:MM:SS", read straight; every other text the general way.
@@ -282,8 +284,8 @@ std::optional<double> OleDateOfStampBytes(std::string_view text, COleDayCache& d
             int year = n == 17 ? twoDigits(p + y) : twoDigits(p + y) * 100 + twoDigits(p + y + 2);
             if (n == 17)
                 year += year < 70 ? 2000 : 1900;
-            return days.oleDate(year, twoDigits(p), twoDigits(p + 3), twoDigits(p + t), twoDigits(p + t + 3),
-                                twoDigits(p + t + 6));
+            return days.toOle(year, twoDigits(p), twoDigits(p + 3), twoDigits(p + t), twoDigits(p + t + 3),
+                              twoDigits(p + t + 6), out);
         }
     }
     const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; });
@@ -291,13 +293,22 @@ std::optional<double> OleDateOfStampBytes(std::string_view text, COleDayCache& d
         // Other characters follow the text rules of the date-time classes.
         const auto when = ParseTimeStamp(QString::fromUtf8(text.data(), qsizetype(text.size())));
         if (!when || !when->isValid())
-            return std::nullopt;
-        return oleDateFromDateTime(*when);
+            return false;
+        out = oleDateFromDateTime(*when);
+        return true;
     }
     StampFields f;
     if (!parseAsciiStamp(text, f))
-        return std::nullopt;
-    return days.oleDate(f.year, f.month, f.day, f.hour, f.minute, f.second);
+        return false;
+    return days.toOle(f.year, f.month, f.day, f.hour, f.minute, f.second, out);
+}
+
+std::optional<double> OleDateOfStampBytes(std::string_view text, COleDayCache& days)
+{
+    double out;
+    if (OleDateOfStampBytes(text, days, out))
+        return out;
+    return std::nullopt;
 }
 
 // ---- text series ----
@@ -399,10 +410,9 @@ void CTextSeriesStream::takeLine(std::string_view line, SeriesBlock& block, cons
     bool valid = false;
     double time = 0.0;
     if (const auto stamp = field(0); stamp && !stamp->empty()) {
-        if (const auto ole = OleDateOfStampBytes(*stamp, m_days)) {
-            valid = true;
-            time = *ole;
-        }
+        valid = OleDateOfStampBytes(*stamp, m_days, time);
+        if (!valid)
+            time = 0.0;
     }
     block.timeValid.push_back(valid ? 1 : 0);
     block.time.push_back(time);
@@ -524,9 +534,10 @@ bool CBinSeriesStream::readBlock(SeriesBlock& block)
         const int month = int((r.dateWord >> 16) & 0xFFu), day = int(r.dateWord >> 24);
         const int hour = int((r.timeWord >> 8) & 0xFFu), minute = int((r.timeWord >> 16) & 0xFFu),
                   second = int(r.timeWord >> 24);
-        const auto ole = m_days.oleDate(year, month, day, hour, minute, second);
-        block.timeValid.push_back(ole ? 1 : 0);
-        block.time.push_back(ole ? *ole : 0.0);
+        double ole = 0.0;
+        const bool valid = m_days.toOle(year, month, day, hour, minute, second, ole);
+        block.timeValid.push_back(valid ? 1 : 0);
+        block.time.push_back(valid ? ole : 0.0);
         for (int series : m_series)
             block.values.push_back(BinSeriesValue(r.live, series));
     }

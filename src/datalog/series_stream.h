@@ -64,17 +64,26 @@ public:
     // (or fall into a gap of the local clock).
     std::optional<double> oleDate(int year, int month, int day, int hour, int minute, int second)
     {
+        double out;
+        if (toOle(year, month, day, hour, minute, second, out))
+            return out;
+        return std::nullopt;
+    }
+    // The same without the optional, for the readers' inner loops.
+    bool toOle(int year, int month, int day, int hour, int minute, int second, double& out)
+    {
         // Most lines fall on the day before them: the date is the day's plus a table's part of it.
         if (sameDay(year, month, day) && !m_irregular && unsigned(hour) < 24 && unsigned(minute) < 60 &&
             unsigned(second) < 60) {
             const double fraction = m_fractions[hour * 3600 + minute * 60 + second];
-            return m_days >= 0 ? double(m_days) + fraction : double(m_days) - fraction;
+            out = m_days >= 0 ? double(m_days) + fraction : double(m_days) - fraction;
+            return true;
         }
-        return oleDateOfNewDay(year, month, day, hour, minute, second);
+        return toOleOnNewDay(year, month, day, hour, minute, second, out);
     }
 
 private:
-    std::optional<double> oleDateOfNewDay(int year, int month, int day, int hour, int minute, int second);
+    bool toOleOnNewDay(int year, int month, int day, int hour, int minute, int second, double& out);
     // Of every second of a day, the part of the day it is (86,400 values, shared).
     static const double* dayFractions();
     const double* m_fractions = dayFractions();
@@ -97,6 +106,8 @@ private:
 // The OLE date of a time stamp in any form ParseTimeStamp reads; nullopt as
 // there. `text` is field 0 of a line as its bytes.
 std::optional<double> OleDateOfStampBytes(std::string_view text, COleDayCache& days);
+// The same without the optional: false where that gives nullopt.
+bool OleDateOfStampBytes(std::string_view text, COleDayCache& days, double& out);
 
 class CTextSeriesStream {
 public:
