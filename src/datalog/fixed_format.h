@@ -15,8 +15,8 @@ char* FormatFixed(float value, int decimals, char* out);
 // The same with the decimals fixed at compile time (0..9).
 template <int Decimals>
 char* FormatFixedN(float value, char* out);
-// Decimal integer ("%d").
-char* FormatInt(int32_t value, char* out);
+// Decimal integer ("%d"), inline: status files hold a dozen per line.
+inline char* FormatInt(int32_t value, char* out);
 
 namespace fixed_detail {
 inline constexpr uint64_t kPow10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
@@ -141,4 +141,13 @@ inline char* FormatFixedN(float value, char* out)
     static_assert(Decimals >= 0 && Decimals <= 9);
     char* p = out;
     return fixed_detail::fast<Decimals>(value, p) ? p : fixed_detail::slow(value, Decimals, out);
+}
+
+inline char* FormatInt(int32_t value, char* out)
+{
+    if (value < 0) {
+        *out++ = '-';
+        return fixed_detail::digits(uint64_t(-int64_t(value)), out);
+    }
+    return fixed_detail::digits(uint64_t(value), out);
 }
