@@ -28,6 +28,21 @@ inline constexpr char kPairs[] =
 
 char* slow(float value, int decimals, char* out);
 
+// ".000" .. ".999": three decimals and their point in one store.
+struct Triples {
+    char text[1000][4];
+    constexpr Triples() : text()
+    {
+        for (int i = 0; i < 1000; ++i) {
+            text[i][0] = '.';
+            text[i][1] = char('0' + i / 100);
+            text[i][2] = char('0' + i / 10 % 10);
+            text[i][3] = char('0' + i % 10);
+        }
+    }
+};
+inline constexpr Triples kTriples{};
+
 inline int digitCount(uint64_t v)
 {
     int n = 1;
@@ -125,7 +140,10 @@ inline bool fast(float value, char*& out)
     if (bits >> 31)
         *p++ = '-';
     p = digits(q / unit, p);
-    if constexpr (Decimals > 0) {
+    if constexpr (Decimals == 3) {
+        std::memcpy(p, kTriples.text[q % unit], 4);
+        p += 4;
+    } else if constexpr (Decimals > 0) {
         *p++ = '.';
         fixedDigits<Decimals>(q % unit, p);
         p += Decimals;
