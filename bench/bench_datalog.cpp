@@ -6,6 +6,8 @@
 //              existing files, one write per file
 //   plain_us   fopen, fwrite of the same bytes, fclose
 //   ratio      store_us / plain_us
+//   files_us   the same bytes as plain appends, one per file of the store:
+//              what the page cache alone asks for that many files
 #include "datalog/log_block.h"
 #include "datalog/logger_settings.h"
 
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -67,7 +70,7 @@ void BM_StoreMainBlock(benchmark::State& state)
     writer.allocate();
     CSeriesFailures failures;
     std::string same;
-    double storeSeconds = 0, plainSeconds = 0;
+    double storeSeconds = 0, plainSeconds = 0, filesSeconds = 0;
     int64_t bytes = 0;
     // As in a retrieval past its first block: the files exist and grow.
     QDir().mkpath(folder);
@@ -88,13 +91,24 @@ void BM_StoreMainBlock(benchmark::State& state)
         std::fwrite(same.data(), 1, same.size(), f);
         std::fclose(f);
         const auto t3 = Clock::now();
+        // The same bytes as plain appends to as many files as the store writes.
+        const size_t files = writer.files().size(), part = same.size() / std::max<size_t>(1, files);
+        for (size_t k = 0; k < files; ++k) {
+            FILE* g = std::fopen(QFile::encodeName(plainPath + QString::number(k)).constData(), "ab");
+            std::fwrite(same.data(), 1, k + 1 < files ? part : same.size() - part * k, g);
+            std::fclose(g);
+        }
+        const auto t4 = Clock::now();
         storeSeconds += std::chrono::duration<double>(t1 - t0).count();
         plainSeconds += std::chrono::duration<double>(t3 - t2).count();
+        filesSeconds += std::chrono::duration<double>(t4 - t3).count();
     }
     const double iterations = double(state.iterations());
     state.counters["store_us"] = storeSeconds / iterations * 1e6;
     state.counters["plain_us"] = plainSeconds / iterations * 1e6;
     state.counters["ratio"] = storeSeconds / plainSeconds;
+    state.counters["files_us"] = filesSeconds / iterations * 1e6;
+    state.counters["files_ratio"] = filesSeconds / plainSeconds;
     state.counters["bytes"] = double(bytes);
     state.counters["files"] = double(writer.files().size());
 }

@@ -227,9 +227,12 @@ void livePoll()
     const int polls = 2000;
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < polls; ++i)
+    poll(true);
+    const double firstUs = timer.nsecsElapsed() / 1000.0;
+    for (int i = 1; i < polls; ++i)
         poll(true);
     const double appendUs = timer.nsecsElapsed() / 1000.0 / polls;
+    const double steadyUs = (appendUs * polls - firstUs) / (polls - 1);
     timer.restart();
     for (int i = 0; i < polls; ++i)
         poll(false);
@@ -244,9 +247,11 @@ void livePoll()
     const double repaintUs = timer.nsecsElapsed() / 1000.0 / repaints;
     std::printf("live poll, 74 series of 4000 points (Real-Time axis, 1600 x 900):\n"
                 "  AddPoints of one poll (append, scale, cap, title, paint)  %8.2f us   (target <= 10)\n"
+                "    of which the first poll (the cap reached, the full paint's points redrawn) %8.0f us,\n"
+                "    the others %.2f us each\n"
                 "  SetPts of one poll (the same, drawn with the next paint)  %8.2f us\n"
                 "  AddPoints, UpdateCtrl and the repaint it asks for          %8.0f us\n",
-                appendUs, setUs, repaintUs);
+                appendUs, firstUs, steadyUs, setUs, repaintUs);
 }
 
 struct Run {

@@ -7,7 +7,7 @@
 //
 // Both files are in the page cache when measured (the input was just
 // written, the output is written fresh), so the figures compare CPU and
-// page-cache work, not the disk.
+// page-cache work, not the disk; each phase starts after a sync.
 #include "base/file_utils.h"
 #include "datalog/bin_record.h"
 #include "datalog/bin_translation.h"
@@ -26,6 +26,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -125,6 +126,9 @@ Run runOnce(const QString& root, int64_t records)
     t.chooseInput(bin);
     const QString dest = root + QStringLiteral("/Data/set-%1").arg(records);
     t.setDestination(dest);
+    // Each timed phase starts with nothing waiting to be written back, so
+    // none pays for the one before it.
+    ::sync();
     resetPeak();
     run.baseKb = peakKb();
     auto start = Clock::now();
@@ -134,6 +138,7 @@ Run runOnce(const QString& root, int64_t records)
     run.outBytes = folderBytes(dest);
 
     // One sequential read of the input.
+    ::sync();
     start = Clock::now();
     {
         FILE* f = std::fopen(QFile::encodeName(bin).constData(), "rb");
@@ -145,6 +150,7 @@ Run runOnce(const QString& root, int64_t records)
     run.readS = since(start);
     // One buffered write of the output bytes.
     const QString plain = root + QStringLiteral("/plain-%1.csv").arg(records);
+    ::sync();
     start = Clock::now();
     {
         FILE* f = std::fopen(QFile::encodeName(plain).constData(), "wb");

@@ -108,5 +108,5 @@ private:
     std::array<int64_t, SlotCount> m_nextWrite{};
     int64_t m_lines = 0;
     CSeriesFailures m_failures;
-    std::string m_text;
+    LineBuffer m_text;
 };

@@ -29,7 +29,3 @@ char* FormatFixed(float value, int decimals, char* out)
     }
 }
 
-char* FormatInt(int32_t value, char* out)
-{
-    return std::to_chars(out, out + 12, value).ptr;
-}

@@ -15,8 +15,8 @@ char* FormatFixed(float value, int decimals, char* out);
 // The same with the decimals fixed at compile time (0..9).
 template <int Decimals>
 char* FormatFixedN(float value, char* out);
-// Decimal integer ("%d").
-char* FormatInt(int32_t value, char* out);
+// Decimal integer ("%d"), inline: status files hold a dozen per line.
+inline char* FormatInt(int32_t value, char* out);
 
 namespace fixed_detail {
 inline constexpr uint64_t kPow10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
@@ -27,6 +27,21 @@ inline constexpr char kPairs[] =
     "8081828384858687888990919293949596979899";
 
 char* slow(float value, int decimals, char* out);
+
+// ".000" .. ".999": three decimals and their point in one store.
+struct Triples {
+    char text[1000][4];
+    constexpr Triples() : text()
+    {
+        for (int i = 0; i < 1000; ++i) {
+            text[i][0] = '.';
+            text[i][1] = char('0' + i / 100);
+            text[i][2] = char('0' + i / 10 % 10);
+            text[i][3] = char('0' + i % 10);
+        }
+    }
+};
+inline constexpr Triples kTriples{};
 
 inline int digitCount(uint64_t v)
 {
@@ -125,7 +140,10 @@ inline bool fast(float value, char*& out)
     if (bits >> 31)
         *p++ = '-';
     p = digits(q / unit, p);
-    if constexpr (Decimals > 0) {
+    if constexpr (Decimals == 3) {
+        std::memcpy(p, kTriples.text[q % unit], 4);
+        p += 4;
+    } else if constexpr (Decimals > 0) {
         *p++ = '.';
         fixedDigits<Decimals>(q % unit, p);
         p += Decimals;
@@ -141,4 +159,13 @@ inline char* FormatFixedN(float value, char* out)
     static_assert(Decimals >= 0 && Decimals <= 9);
     char* p = out;
     return fixed_detail::fast<Decimals>(value, p) ? p : fixed_detail::slow(value, Decimals, out);
+}
+
+inline char* FormatInt(int32_t value, char* out)
+{
+    if (value < 0) {
+        *out++ = '-';
+        return fixed_detail::digits(uint64_t(-int64_t(value)), out);
+    }
+    return fixed_detail::digits(uint64_t(value), out);
 }

@@ -219,7 +219,7 @@ void CLogBlockWriter::release()
     std::vector<uint32_t>().swap(m_columns);
     std::vector<char>().swap(m_stamps);
     std::vector<int>().swap(m_stampChars);
-    std::string().swap(m_text);
+    m_text.release();
 }
 
 CLogBlockWriter::Stored CLogBlockWriter::store(std::span<const uint8_t> bytes, const QString& folder,

@@ -107,5 +107,5 @@ private:
     std::vector<uint32_t> m_columns;   // column k starts at k x records-per-block
     std::vector<char> m_stamps;
     std::vector<int> m_stampChars;
-    std::string m_text;
+    LineBuffer m_text;
 };

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <climits>
 
 LogTimeFields DecodeLogTimeWord(uint32_t w)
 {
@@ -84,6 +85,8 @@ struct HourCache {
     bool whole = false;  // no clock change inside the hour
 };
 
+constexpr int64_t kJulianDayOf1970 = 2440588;
+
 std::optional<int64_t> convert(int year, int month, int day, int hour, int minute, int second)
 {
     const QDate date(year, month, day);
@@ -95,12 +98,57 @@ std::optional<int64_t> convert(int year, int month, int day, int hour, int minut
         return std::nullopt;
     return when.toSecsSinceEpoch();
 }
+
+// A day whose neighbours' noons have its own UTC offset has no clock change:
+// its local times are its local midnight's plus the seconds since. The zone
+// is asked once a day for a log read day after day.
+struct DayCache {
+    int year = -1, month = -1, day = -1;
+    bool regular = false;
+    int64_t midnight = 0;  // seconds since 1970 of its local midnight
+    struct Noon {
+        int64_t julianDay = INT64_MIN;
+        int offset = 0;
+    } noons[4];
+    int next = 0;
+
+    int noonOffset(int64_t julianDay)
+    {
+        for (const Noon& n : noons)
+            if (n.julianDay == julianDay)
+                return n.offset;
+        const int offset = QDateTime(QDate::fromJulianDay(julianDay), QTime(12, 0)).offsetFromUtc();
+        noons[next] = {julianDay, offset};
+        next = (next + 1) % 4;
+        return offset;
+    }
+};
 }
 
 std::optional<int64_t> LocalCalendarTime(int year, int month, int day, int hour, int minute, int second)
 {
     if (minute < 0 || minute > 59 || second < 0 || second > 59 || hour < 0 || hour > 23)
         return std::nullopt;
+    thread_local DayCache days;
+    if (days.year != year || days.month != month || days.day != day) {
+        const QDate date(year, month, day);
+        days.year = year;
+        days.month = month;
+        days.day = day;
+        days.regular = false;
+        if (date.isValid()) {
+            const int64_t j = date.toJulianDay();
+            const int here = days.noonOffset(j);
+            days.regular = days.noonOffset(j - 1) == here && days.noonOffset(j + 1) == here;
+            days.midnight = (j - kJulianDayOf1970) * 86400 - here;
+        }
+    }
+    if (days.regular) {
+        const int64_t t = days.midnight + hour * 3600 + minute * 60 + second;
+        if (t < 0)
+            return std::nullopt;
+        return t;
+    }
     thread_local HourCache cache;
     if (cache.year != year || cache.month != month || cache.day != day || cache.hour != hour) {
         const auto start = convert(year, month, day, hour, 0, 0);

@@ -2,12 +2,18 @@
 
 #include "base/save_file.h"
 #include "datalog/data_set.h"
+#include "datalog/log_time.h"
 #include "platform/file_error.h"
 #include "platform/host.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+
+// The writers' stamp tables are laid out in the slots the line writer copies.
+static_assert(kLogStampChars == kSeriesStampSlot);
 
 AppendResult AppendLines(const QString& path, const std::string& text)
 {
@@ -16,6 +22,25 @@ AppendResult AppendLines(const QString& path, const std::string& text)
     if (AppendAllOrNone(item, &failure))
         return {};
     return {failure.opening ? AppendResult::OpenFailed : AppendResult::WriteFailed, failure.error};
+}
+
+AppendResult AppendLines(const QString& path, const LineBuffer& text)
+{
+    AppendFailure failure;
+    const std::vector<AppendItem> item = {{path, QByteArray::fromRawData(text.data(), qsizetype(text.size()))}};
+    if (AppendAllOrNone(item, &failure))
+        return {};
+    return {failure.opening ? AppendResult::OpenFailed : AppendResult::WriteFailed, failure.error};
+}
+
+void LineBuffer::grow(std::size_t count)
+{
+    const std::size_t capacity = std::max(m_size + count, 2 * m_capacity + 4096);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (m_size)
+        std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
 }
 
 void CSeriesFailures::note(const QString& path, const AppendResult& result)

@@ -8,8 +8,39 @@
 //   RemoveSeriesFiles()   "overwrite": only the data set's own series files
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+
+// Text built for one write, in a buffer that grows and is never filled
+// byte by byte beforehand: the writers put hundreds of kilobytes into it for
+// every file of a block.
+class LineBuffer {
+public:
+    void clear() { m_size = 0; }
+    void release()
+    {
+        m_data.reset();
+        m_size = m_capacity = 0;
+    }
+    std::size_t size() const { return m_size; }
+    const char* data() const { return m_data.get(); }
+    std::string_view view() const { return {m_data.get(), m_size}; }
+    // Room for `count` more bytes at the end; commit() keeps what was written.
+    char* room(std::size_t count)
+    {
+        if (m_capacity - m_size < count)
+            grow(count);
+        return m_data.get() + m_size;
+    }
+    void commit(const char* end) { m_size = std::size_t(end - m_data.get()); }
+
+private:
+    void grow(std::size_t count);
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0, m_capacity = 0;
+};
 
 struct AppendResult {
     enum Kind { Ok, OpenFailed, WriteFailed } kind = Ok;
@@ -18,6 +49,7 @@ struct AppendResult {
 // Appends `text` to `path` (created when missing, contents kept) as one
 // record of AppendAllOrNone: a block is there whole or not at all.
 AppendResult AppendLines(const QString& path, const std::string& text);
+AppendResult AppendLines(const QString& path, const LineBuffer& text);
 
 // Files that failed during one retrieval or translation.
 class CSeriesFailures {
@@ -61,6 +93,12 @@ struct LineCell {
 template <class WordAt>
 void AppendSeriesLine(std::string& out, const char* stamp, int stampChars, const LineCell* cells, int cellCount,
                       WordAt&& wordAt);
+// The same into a line buffer; `stamp` is a slot of kSeriesStampSlot bytes
+// (the time-stamp tables the writers keep), of which the first `stampChars` count.
+inline constexpr int kSeriesStampSlot = 32;
+template <class WordAt>
+void AppendSeriesLine(LineBuffer& out, const char* stamp, int stampChars, const LineCell* cells, int cellCount,
+                      WordAt&& wordAt);
 
 #include "datalog/fixed_format.h"
 
@@ -69,16 +107,15 @@ void AppendSeriesLine(std::string& out, const char* stamp, int stampChars, const
 #include <cstdint>
 #include <cstring>
 
+namespace series_detail {
+// A line has at most 23 cells.
+inline constexpr int kMaxCells = 32;
+inline constexpr int kMaxLine = 64 + kMaxCells * (kFixedChars + 1) + 2;
+
+// The cells and the line end after the stamp at `p`; returns the line's end.
 template <class WordAt>
-void AppendSeriesLine(std::string& out, const char* stamp, int stampChars, const LineCell* cells, int cellCount,
-                      WordAt&& wordAt)
+char* writeCells(char* p, const LineCell* cells, int cellCount, WordAt& wordAt)
 {
-    // Built in one buffer, appended once: a line has at most 23 cells.
-    constexpr int kMaxCells = 32;
-    char buf[64 + kMaxCells * (kFixedChars + 1)];
-    const int stampLen = std::min(stampChars, 64);
-    std::memcpy(buf, stamp, size_t(stampLen));
-    char* p = buf + stampLen;
     for (int i = 0; i < cellCount && i < kMaxCells; ++i) {
         const LineCell& c = cells[i];
         *p++ = ',';
@@ -95,7 +132,31 @@ void AppendSeriesLine(std::string& out, const char* stamp, int stampChars, const
     }
     *p++ = '\r';
     *p++ = '\n';
+    return p;
+}
+}  // namespace series_detail
+
+template <class WordAt>
+void AppendSeriesLine(std::string& out, const char* stamp, int stampChars, const LineCell* cells, int cellCount,
+                      WordAt&& wordAt)
+{
+    // Built in one buffer, appended once.
+    char buf[series_detail::kMaxLine];
+    const int stampLen = std::clamp(stampChars, 0, 64);
+    std::memcpy(buf, stamp, size_t(stampLen));
+    char* p = series_detail::writeCells(buf + stampLen, cells, cellCount, wordAt);
     out.append(buf, size_t(p - buf));
+}
+
+template <class WordAt>
+void AppendSeriesLine(LineBuffer& out, const char* stamp, int stampChars, const LineCell* cells, int cellCount,
+                      WordAt&& wordAt)
+{
+    char* p = out.room(series_detail::kMaxLine);
+    // The whole slot is copied, a fixed size, and only the stamp counted.
+    std::memcpy(p, stamp, kSeriesStampSlot);
+    p = series_detail::writeCells(p + std::clamp(stampChars, 0, kSeriesStampSlot), cells, cellCount, wordAt);
+    out.commit(p);
 }
 
 // The data-set prefix of an existing series file: its name up to the first

@@ -9,7 +9,12 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -118,12 +123,11 @@ bool parseAsciiStamp(std::string_view t, StampFields& f)
 }
 
 // LeadingNumber's value for the plain forms series files hold ("-12.345",
-// "7"): at most 15 digits, so the digits and the power of ten are exact and
-// one division rounds as the full conversion does. nullopt sends anything
-// else to LeadingNumber.
-std::optional<double> plainDecimal(std::string_view t)
+// "7") as a float: at most 15 digits, so the digits and the power of ten are
+// exact and one division rounds as the full conversion does. nullopt sends
+// anything else to LeadingNumber.
+std::optional<float> plainDecimal(std::string_view t)
 {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::size_t i = 0;
     const std::size_t n = t.size();
     while (i < n && (t[i] == ' ' || t[i] == '\t'))
@@ -153,53 +157,119 @@ std::optional<double> plainDecimal(std::string_view t)
     }
     if (digits > 15 || (i < n && (t[i] == 'e' || t[i] == 'E')))
         return std::nullopt;
-    const double v = fraction ? double(m) / kPowers[fraction] : double(m);
+    const float v = FloatOfDecimal(m, fraction);
     return negative ? -v : v;
 }
 
 float valueOf(std::string_view field)
 {
     if (const auto v = plainDecimal(field))
-        return float(*v);
+        return *v;
     if (const auto v = LeadingNumber(field))
         return float(*v);
     return NoValue;
+}
+
+// Eight bytes "dd?dd?dd": digits with `separator` at 2 and 5.
+bool twoDigitGroups(const char* p, char separator)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t u;
+        std::memcpy(&u, p, 8);
+        constexpr uint64_t digitBytes = 0xFFFF00FFFF00FFFFull;
+        constexpr uint64_t highNibbles = 0xF0F0F0F0F0F0F0F0ull & digitBytes, threes = 0x3030303030303030ull & digitBytes;
+        const uint64_t separators = uint64_t(uint8_t(separator)) << 16 | uint64_t(uint8_t(separator)) << 40;
+        // '0'..'9' are 0x30..0x39: high nibble 3, and still 3 after adding 6.
+        // A byte that could carry into the next fails one of the tests itself.
+        return (u & ~digitBytes) == separators && (u & highNibbles) == threes &&
+               ((u + 0x0606060606060606ull) & highNibbles) == threes;
+    } else {
+        bool ok = p[2] == separator && p[5] == separator;
+        for (int k : {0, 1, 3, 4, 6, 7})
+            ok = ok && isDigit(p[k]);
+        return ok;
+    }
 }
 
 int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
 }  // namespace
 
-std::optional<double> COleDayCache::oleDate(int year, int month, int day, int hour, int minute, int second)
+float FloatOfDecimal(uint64_t digits, int fraction)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kInverse[] = {1e-0, 1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                          1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
+    if (fraction <= 0 || fraction > 15)
+        return float(double(digits) / kPowers[std::clamp(fraction, 0, 15)]);
+    // The product is within three units of the last place of the rounded
+    // quotient, and rounds to the same float unless it lies that close to
+    // halfway between two floats (the double's low 29 bits near 2^28).
+    const double near = double(digits) * kInverse[fraction];
+    const uint64_t low = std::bit_cast<uint64_t>(near) & ((uint64_t(1) << 29) - 1);
+    constexpr uint64_t kHalf = uint64_t(1) << 28;
+    if (low - (kHalf - 8) > 16)
+        return float(near);
+    return float(double(digits) / kPowers[fraction]);
+}
+
+const double* COleDayCache::dayFractions()
+{
+    // As the date classes' milliseconds give it, worked out once rather than divided per line.
+    static const std::unique_ptr<double[]> table = [] {
+        auto t = std::make_unique<double[]>(86400);
+        for (int i = 0; i < 86400; ++i)
+            t[size_t(i)] = double(i * 1000) / 86400000.0;
+        return t;
+    }();
+    return table.get();
+}
+
+int COleDayCache::noonOffset(int64_t days)
+{
+    for (const NoonOffset& o : m_offsets)
+        if (o.days == days)
+            return o.offset;
+    constexpr int64_t kJulianDayOf1970 = 2440588;
+    const int offset = utcOffsetAtNoon(QDate::fromJulianDay(days + kJulianDayOf1970));
+    m_offsets[m_nextOffset] = {days, offset};
+    m_nextOffset = (m_nextOffset + 1) % 4;
+    return offset;
+}
+
+bool COleDayCache::toOleOnNewDay(int year, int month, int day, int hour, int minute, int second, double& out)
 {
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
-        return std::nullopt;
+        return false;
     if (year != m_year || month != m_month || day != m_day) {
         // Only a valid date is ever cached, so the same day needs no check.
         if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
-            return std::nullopt;
+            return false;
         m_year = year;
         m_month = month;
         m_day = day;
-        m_days = daysFromCivil(year, unsigned(month), unsigned(day)) - kOleEpochDays;
+        const int64_t unixDays = daysFromCivil(year, unsigned(month), unsigned(day));
+        m_days = unixDays - kOleEpochDays;
         // A change of the UTC offset between the noons around this day can
         // move or refuse a local time on it: such days take the slow road.
-        const QDate date(year, month, day);
-        const int here = utcOffsetAtNoon(date);
-        m_irregular = utcOffsetAtNoon(date.addDays(-1)) != here || utcOffsetAtNoon(date.addDays(1)) != here;
+        const int here = noonOffset(unixDays);
+        m_irregular = noonOffset(unixDays - 1) != here || noonOffset(unixDays + 1) != here;
     }
     if (m_irregular) {
         const QDateTime when(QDate(year, month, day), QTime(hour, minute, second));
         if (!when.isValid())
-            return std::nullopt;
-        return oleDateFromDateTime(when);
+            return false;
+        out = oleDateFromDateTime(when);
+        return true;
     }
     const double days = double(m_days);
-    const double fraction = double((hour * 3600 + minute * 60 + second) * 1000) / 86400000.0;
-    return days >= 0 ? days + fraction : days - fraction;
+    const double fraction = m_fractions[hour * 3600 + minute * 60 + second];
+    out = days >= 0 ? days + fraction : days - fraction;
+    return true;
 }
 
-std::optional<double> OleDateOfStampBytes(std::string_view text, COleDayCache& days)
+bool OleDateOfStampBytes(std::string_view text, COleDayCache& days, double& out)
 {
     // The two forms the writers use, "MM/DD/YY HH:MM:SS" and "MM/DD/YYYY
     // HH:MM:SS", read straight; every other text the general way.
@@ -207,18 +277,15 @@ std::optional<double> OleDateOfStampBytes(std::string_view text, COleDayCache& d
     if (n == 17 || n == 19) {
         const char* p = text.data();
         const std::size_t y = 6, t = n == 17 ? 9 : 11;
-        bool plain = p[2] == '/' && p[5] == '/' && p[t - 1] == ' ' && p[t + 2] == ':' && p[t + 5] == ':';
-        for (std::size_t k : {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(4), y, y + 1, t, t + 1, t + 3,
-                              t + 4, t + 6, t + 7})
-            plain = plain && isDigit(p[k]);
+        bool plain = p[t - 1] == ' ' && twoDigitGroups(p, '/') && twoDigitGroups(p + t, ':');
         if (n == 19)
             plain = plain && isDigit(p[8]) && isDigit(p[9]);
         if (plain) {
             int year = n == 17 ? twoDigits(p + y) : twoDigits(p + y) * 100 + twoDigits(p + y + 2);
             if (n == 17)
                 year += year < 70 ? 2000 : 1900;
-            return days.oleDate(year, twoDigits(p), twoDigits(p + 3), twoDigits(p + t), twoDigits(p + t + 3),
-                                twoDigits(p + t + 6));
+            return days.toOle(year, twoDigits(p), twoDigits(p + 3), twoDigits(p + t), twoDigits(p + t + 3),
+                              twoDigits(p + t + 6), out);
         }
     }
     const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; });
@@ -226,13 +293,22 @@ std::optional<double> OleDateOfStampBytes(std::string_view text, COleDayCache& d
         // Other characters follow the text rules of the date-time classes.
         const auto when = ParseTimeStamp(QString::fromUtf8(text.data(), qsizetype(text.size())));
         if (!when || !when->isValid())
-            return std::nullopt;
-        return oleDateFromDateTime(*when);
+            return false;
+        out = oleDateFromDateTime(*when);
+        return true;
     }
     StampFields f;
     if (!parseAsciiStamp(text, f))
-        return std::nullopt;
-    return days.oleDate(f.year, f.month, f.day, f.hour, f.minute, f.second);
+        return false;
+    return days.toOle(f.year, f.month, f.day, f.hour, f.minute, f.second, out);
+}
+
+std::optional<double> OleDateOfStampBytes(std::string_view text, COleDayCache& days)
+{
+    double out;
+    if (OleDateOfStampBytes(text, days, out))
+        return out;
+    return std::nullopt;
 }
 
 // ---- text series ----
@@ -256,14 +332,12 @@ bool CTextSeriesStream::open()
     return true;
 }
 
-void CTextSeriesStream::takeLine(std::string_view line, SeriesBlock& block)
+namespace {
+constexpr int kCommaSlots = 64;
+
+// Commas of a line, the first `cap` of them.
+int findCommas(std::string_view line, std::size_t* commas, int cap)
 {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.remove_suffix(1);
-    // Field k lies between comma k and comma k + 1; only the first commas matter.
-    const int wanted = m_lastField + 1;
-    std::size_t commas[64];
-    const int cap = std::min(wanted, 64);
     int found = 0;
     for (std::size_t at = 0; found < cap;) {
         const void* hit = std::memchr(line.data() + at, ',', line.size() - at);
@@ -273,6 +347,58 @@ void CTextSeriesStream::takeLine(std::string_view line, SeriesBlock& block)
         commas[found++] = c;
         at = c + 1;
     }
+    return found;
+}
+
+// The line end at or after `p` (before `end`) or nullptr, and the first
+// `cap` commas before it, counted from `p`: one pass for both.
+const char* scanLine(const char* p, const char* end, std::size_t* commas, int cap, int& found)
+{
+    const char* const start = p;
+    found = 0;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n'), comma = _mm_set1_epi8(',');
+    while (end - p >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned nl = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)));
+        unsigned cm = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, comma)));
+        if (nl)
+            cm &= (nl & -nl) - 1;  // only the commas before the line end
+        while (cm && found < cap) {
+            commas[found++] = std::size_t(p - start) + unsigned(__builtin_ctz(cm));
+            cm &= cm - 1;
+        }
+        if (nl)
+            return p + __builtin_ctz(nl);
+        p += 16;
+        if (found == cap) {
+            const void* hit = std::memchr(p, '\n', std::size_t(end - p));
+            return static_cast<const char*>(hit);
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\n')
+            return p;
+        if (*p == ',' && found < cap)
+            commas[found++] = std::size_t(p - start);
+    }
+    return nullptr;
+}
+}  // namespace
+
+void CTextSeriesStream::takeLine(std::string_view line, SeriesBlock& block)
+{
+    std::size_t commas[kCommaSlots];
+    const int found = findCommas(line, commas, std::min(m_lastField + 1, kCommaSlots));
+    takeLine(line, block, commas, found);
+}
+
+void CTextSeriesStream::takeLine(std::string_view line, SeriesBlock& block, const std::size_t* commas, int found)
+{
+    // Field k lies between comma k and comma k + 1; only the first commas matter.
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
     auto field = [&](int k) -> std::optional<std::string_view> {
         // With no comma the line has no fields at all.
         if (found == 0 || k > found)
@@ -284,10 +410,9 @@ void CTextSeriesStream::takeLine(std::string_view line, SeriesBlock& block)
     bool valid = false;
     double time = 0.0;
     if (const auto stamp = field(0); stamp && !stamp->empty()) {
-        if (const auto ole = OleDateOfStampBytes(*stamp, m_days)) {
-            valid = true;
-            time = *ole;
-        }
+        valid = OleDateOfStampBytes(*stamp, m_days, time);
+        if (!valid)
+            time = 0.0;
     }
     block.timeValid.push_back(valid ? 1 : 0);
     block.time.push_back(time);
@@ -336,12 +461,15 @@ bool CTextSeriesStream::readBlock(SeriesBlock& block)
         m_skipping = false;
         start = std::size_t(static_cast<const char*>(nl) - buf) + 1;
     }
+    const int cap = std::min(m_lastField + 1, kCommaSlots);
+    std::size_t commas[kCommaSlots];
     while (start < end) {
-        const void* nl = std::memchr(buf + start, '\n', end - start);
+        int found = 0;
+        const char* nl = scanLine(buf + start, buf + end, commas, cap, found);
         if (!nl)
             break;
-        const std::size_t stop = std::size_t(static_cast<const char*>(nl) - buf);
-        takeLine(std::string_view(buf + start, stop - start), block);
+        const std::size_t stop = std::size_t(nl - buf);
+        takeLine(std::string_view(buf + start, stop - start), block, commas, found);
         start = stop + 1;
     }
     const std::size_t rest = end - start;
@@ -406,9 +534,10 @@ bool CBinSeriesStream::readBlock(SeriesBlock& block)
         const int month = int((r.dateWord >> 16) & 0xFFu), day = int(r.dateWord >> 24);
         const int hour = int((r.timeWord >> 8) & 0xFFu), minute = int((r.timeWord >> 16) & 0xFFu),
                   second = int(r.timeWord >> 24);
-        const auto ole = m_days.oleDate(year, month, day, hour, minute, second);
-        block.timeValid.push_back(ole ? 1 : 0);
-        block.time.push_back(ole ? *ole : 0.0);
+        double ole = 0.0;
+        const bool valid = m_days.toOle(year, month, day, hour, minute, second, ole);
+        block.timeValid.push_back(valid ? 1 : 0);
+        block.time.push_back(valid ? ole : 0.0);
         for (int series : m_series)
             block.values.push_back(BinSeriesValue(r.live, series));
     }

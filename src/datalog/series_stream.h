@@ -14,6 +14,7 @@
 // line-by-line readers give.
 #include <QFile>
 #include <QString>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,11 @@ struct SeriesBlock {
     }
 };
 
+// float(double(digits) / 10^fraction) for digits below 10^15 and fraction
+// 0..15: the value a plain decimal of the series files reads as, most often
+// without the division.
+float FloatOfDecimal(uint64_t digits, int fraction);
+
 // One line or record.
 struct SeriesRow {
     // Field 0 reads as a time stamp of a valid local time.
@@ -56,17 +62,52 @@ public:
     // The OLE date of a local time, as oleDateFromDateTime(QDateTime(date,
     // time)) gives it; nullopt when the fields make no valid date and time
     // (or fall into a gap of the local clock).
-    std::optional<double> oleDate(int year, int month, int day, int hour, int minute, int second);
+    std::optional<double> oleDate(int year, int month, int day, int hour, int minute, int second)
+    {
+        double out;
+        if (toOle(year, month, day, hour, minute, second, out))
+            return out;
+        return std::nullopt;
+    }
+    // The same without the optional, for the readers' inner loops.
+    bool toOle(int year, int month, int day, int hour, int minute, int second, double& out)
+    {
+        // Most lines fall on the day before them: the date is the day's plus a table's part of it.
+        if (sameDay(year, month, day) && !m_irregular && unsigned(hour) < 24 && unsigned(minute) < 60 &&
+            unsigned(second) < 60) {
+            const double fraction = m_fractions[hour * 3600 + minute * 60 + second];
+            out = m_days >= 0 ? double(m_days) + fraction : double(m_days) - fraction;
+            return true;
+        }
+        return toOleOnNewDay(year, month, day, hour, minute, second, out);
+    }
 
 private:
+    bool toOleOnNewDay(int year, int month, int day, int hour, int minute, int second, double& out);
+    // Of every second of a day, the part of the day it is (86,400 values, shared).
+    static const double* dayFractions();
+    const double* m_fractions = dayFractions();
+
+    // The UTC offset at noon of a day (days since 1970); the last few are
+    // kept, so a file read day after day asks the zone once a day.
+    int noonOffset(int64_t days);
+
     int m_year = -1, m_month = -1, m_day = -1;  // no day yet
     int64_t m_days = 0;
     bool m_irregular = false;  // the UTC offset changes near this day
+    struct NoonOffset {
+        int64_t days = INT64_MIN;
+        int offset = 0;
+    };
+    NoonOffset m_offsets[4];
+    int m_nextOffset = 0;
 };
 
 // The OLE date of a time stamp in any form ParseTimeStamp reads; nullopt as
 // there. `text` is field 0 of a line as its bytes.
 std::optional<double> OleDateOfStampBytes(std::string_view text, COleDayCache& days);
+// The same without the optional: false where that gives nullopt.
+bool OleDateOfStampBytes(std::string_view text, COleDayCache& days, double& out);
 
 class CTextSeriesStream {
 public:
@@ -111,6 +152,8 @@ public:
 
 private:
     void takeLine(std::string_view line, SeriesBlock& block);
+    // The same with the line's first commas found already.
+    void takeLine(std::string_view line, SeriesBlock& block, const std::size_t* commas, int found);
     SeriesBlock m_rows;
 
     QString m_path, m_folder;

@@ -16,6 +16,23 @@ void PointBuffer::push_back(DataPoint p)
     at(m_end++) = p;
 }
 
+void PointBuffer::append(const double* x, const double* y, std::size_t n)
+{
+    while (n > 0) {
+        if ((m_end >> kBlockShift) == m_blocks.size())
+            m_blocks.push_back(std::make_unique<DataPoint[]>(kBlockSize));
+        const std::size_t offset = m_end & (kBlockSize - 1);
+        const std::size_t take = std::min(n, kBlockSize - offset);
+        DataPoint* out = m_blocks[m_end >> kBlockShift].get() + offset;
+        for (std::size_t i = 0; i < take; ++i)
+            out[i] = {x[i], y[i]};
+        x += take;
+        y += take;
+        n -= take;
+        m_end += take;
+    }
+}
+
 void PointBuffer::pop_front()
 {
     if (empty())
@@ -113,16 +130,27 @@ bool RunningExtremes::remove(double v)
     return true;
 }
 
+void WindowExtremes::Ring::grow()
+{
+    const std::size_t size = m_items.empty() ? 16 : 2 * m_items.size();
+    std::vector<std::pair<std::uint64_t, double>> items(size);
+    for (std::size_t i = 0; i < m_count; ++i)
+        items[i] = m_items[(m_head + i) & m_mask];
+    m_items = std::move(items);
+    m_head = 0;
+    m_mask = size - 1;
+}
+
 void WindowExtremes::push(std::uint64_t seq, double v)
 {
     if (!std::isfinite(v))
         return;
     while (!m_lo.empty() && m_lo.back().second >= v)
         m_lo.pop_back();
-    m_lo.emplace_back(seq, v);
+    m_lo.push_back(seq, v);
     while (!m_hi.empty() && m_hi.back().second <= v)
         m_hi.pop_back();
-    m_hi.emplace_back(seq, v);
+    m_hi.push_back(seq, v);
 }
 
 void WindowExtremes::popFront(std::uint64_t seq)
@@ -153,13 +181,16 @@ void CSeries::recomputeRanges() const
     m_xRun.clear();
     m_yRun.clear();
     m_firstSeq = 0;
+    const bool trackX = !XFromEnds();
     for (std::size_t i = 0; i < m_points.size(); ++i) {
         const DataPoint& p = m_points[i];
         if (m_windowed) {
-            m_xExt.push(i, p.x);
+            if (trackX)
+                m_xExt.push(i, p.x);
             m_yExt.push(i, p.y);
         } else {
-            m_xRun.add(p.x);
+            if (trackX)
+                m_xRun.add(p.x);
             m_yRun.add(p.y);
         }
     }
@@ -182,16 +213,21 @@ void CSeries::rescanShape()
 {
     std::size_t breaks = 0;
     m_nanY = 0;
+    m_zeroX = 0;
     for (std::size_t i = 0; i < m_points.size(); ++i) {
         breaks += breaksOrder(i) ? 1 : 0;
         if (std::isnan(m_points[i].y))
             ++m_nanY;
+        if (m_points[i].x == 0)
+            ++m_zeroX;
     }
     setBreaks(breaks);
 }
 
 ValueRange CSeries::XRange() const
 {
+    if (XFromEnds())
+        return m_points.empty() ? ValueRange{} : ValueRange{m_points[0].x, m_points.back().x, true};
     if (m_rangesDirty)
         recomputeRanges();
     return m_windowed ? m_xExt.range() : m_xRun.range();
@@ -235,20 +271,27 @@ QPoint CSeries::PixelOf(std::size_t i) const
 
 void CSeries::AppendQuiet(double x, double y)
 {
+    const bool fromEnds = XFromEnds();
     m_points.push_back({x, y});
     if (breaksOrder(m_points.size() - 1))
         setBreaks(m_orderBreaks + 1);
     if (std::isnan(y))
         ++m_nanY;
+    if (x == 0)
+        ++m_zeroX;
     ++m_version;
+    xTrackingNeeded(fromEnds);
     if (m_rangesDirty)
         return;
+    const bool trackX = !XFromEnds();
     if (m_windowed) {
         const std::uint64_t seq = m_firstSeq + m_points.size() - 1;
-        m_xExt.push(seq, x);
+        if (trackX)
+            m_xExt.push(seq, x);
         m_yExt.push(seq, y);
     } else {
-        m_xRun.add(x);
+        if (trackX)
+            m_xRun.add(x);
         m_yRun.add(y);
     }
 }
@@ -263,22 +306,27 @@ void CSeries::AppendQuiet(const double* x, const double* y, int n)
         return;
     }
     // The same bookkeeping as one point at a time, in one pass.
+    const bool fromEnds = XFromEnds();
     double prev = m_points.empty() ? 0.0 : m_points.back().x;
     bool hasPrev = !m_points.empty();
     std::size_t breaks = m_orderBreaks;
+    m_points.append(x, y, std::size_t(n));
     for (int i = 0; i < n; ++i) {
         const double xi = x[i], yi = y[i];
-        m_points.push_back({xi, yi});
         if (!std::isfinite(xi) || (hasPrev && xi < prev))
             ++breaks;
         if (std::isnan(yi))
             ++m_nanY;
-        m_xRun.add(xi);
+        if (xi == 0)
+            ++m_zeroX;
+        if (!fromEnds)
+            m_xRun.add(xi);
         m_yRun.add(yi);
         prev = xi;
         hasPrev = true;
     }
     setBreaks(breaks);
+    xTrackingNeeded(fromEnds);
     m_version += std::uint64_t(n);
 }
 
@@ -289,13 +337,17 @@ void CSeries::DropOverCap()
     // A first point still waiting to be drawn is drawn before it goes.
     if (m_drawn == 0 && m_pCtrl->IsPending(this))
         m_pCtrl->FlushPendingPaints();
+    const bool fromEnds = XFromEnds();
     if (std::isnan(m_points[0].y))
         --m_nanY;
+    if (m_points[0].x == 0)
+        --m_zeroX;
     // Point 1 becomes the first: it now breaks the order only when not finite.
     std::size_t breaks = m_orderBreaks - (breaksOrder(0) ? 1 : 0) - (breaksOrder(1) ? 1 : 0);
     m_points.pop_front();
     breaks += breaksOrder(0) ? 1 : 0;
     setBreaks(breaks);
+    xTrackingNeeded(fromEnds);
     ++m_version;
     if (!m_windowed) {
         // From the first drop on the extremes slide with the window.
@@ -362,12 +414,16 @@ int CSeries::SetX(int i, double v)
     if (i < 0 || static_cast<std::size_t>(i) >= m_points.size())
         return i;
     const std::size_t at = static_cast<std::size_t>(i);
+    const bool fromEnds = XFromEnds();
     const bool hasNext = at + 1 < m_points.size();
     std::size_t breaks = m_orderBreaks - (breaksOrder(at) ? 1 : 0) - (hasNext && breaksOrder(at + 1) ? 1 : 0);
     const double before = m_points[at].x;
     m_points[at].x = v;
+    m_zeroX += (v == 0 ? 1 : 0);
+    m_zeroX -= (before == 0 ? 1 : 0);
     breaks += (breaksOrder(at) ? 1 : 0) + (hasNext && breaksOrder(at + 1) ? 1 : 0);
     setBreaks(breaks);
+    xTrackingNeeded(fromEnds);
     ++m_version;
     replaceValue(m_xRun, m_windowed, m_rangesDirty, before, v);
     m_pXAxis->AutoScale();

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <utility>
 #include <string>
@@ -32,6 +31,8 @@ public:
     DataPoint& operator[](std::size_t i) { return at(m_head + i); }
     const DataPoint& back() const { return at(m_end - 1); }
     void push_back(DataPoint p);
+    // n points at once, a block at a time.
+    void append(const double* x, const double* y, std::size_t n);
     void pop_front();
     void clear();
     void assign(const double* x, const double* y, std::size_t n);
@@ -71,7 +72,34 @@ public:
     ValueRange range() const;
 
 private:
-    std::deque<std::pair<std::uint64_t, double>> m_lo, m_hi;
+    // A queue in a ring of doubling size: the live series push and pop
+    // thousands of times a second, and a deque's blocks cost more than that.
+    class Ring {
+    public:
+        bool empty() const { return m_count == 0; }
+        const std::pair<std::uint64_t, double>& front() const { return m_items[m_head]; }
+        const std::pair<std::uint64_t, double>& back() const { return m_items[(m_head + m_count - 1) & m_mask]; }
+        void pop_front()
+        {
+            m_head = (m_head + 1) & m_mask;
+            --m_count;
+        }
+        void pop_back() { --m_count; }
+        void push_back(std::uint64_t seq, double v)
+        {
+            if (m_count == m_items.size())
+                grow();
+            m_items[(m_head + m_count) & m_mask] = {seq, v};
+            ++m_count;
+        }
+        void clear() { m_head = m_count = 0; }
+
+    private:
+        void grow();
+        std::vector<std::pair<std::uint64_t, double>> m_items;
+        std::size_t m_head = 0, m_count = 0, m_mask = 0;
+    };
+    Ring m_lo, m_hi;
 };
 
 class CSeries : public CGraphObj {
@@ -133,6 +161,10 @@ public:
     // together they let the painter find pixel columns by search.
     bool m_sortedX = true;
     std::size_t m_nanY = 0;
+    // x values that are zero: with none, the ends of a sorted series give its
+    // x range exactly (a -0 beside a +0 would not).
+    std::size_t m_zeroX = 0;
+    bool XFromEnds() const { return m_sortedX && m_zeroX == 0; }
     // Paints of new points waiting in the graph's list, and the points
     // dropped from the front so far (the list counts points from the first
     // one ever appended).
@@ -159,6 +191,13 @@ private:
     // Whether point i breaks the order of x (not finite, or below its predecessor).
     bool breaksOrder(std::size_t i) const;
     void setBreaks(std::size_t breaks);
+    // While the x range comes from the ends, x is not tracked: when that
+    // stops, the extremes are rebuilt at the next look.
+    void xTrackingNeeded(bool wasFromEnds)
+    {
+        if (wasFromEnds && !XFromEnds())
+            m_rangesDirty = true;
+    }
 
     // Until a point leaves the front the extremes are running ones; after
     // that a sliding window over what is left.

@@ -92,8 +92,35 @@ void CLineSeries::buildPolyline(QPolygon& out) const
         if (out.isEmpty() || out.back() != p)
             out.append(p);
     };
+    // A run of the ordered path that lies along the clip edge: its values
+    // and their offsets, the lowest and highest.
+    bool edgeRun = false;
+    double runMin = 0, runMax = 0;
+    int runMinOffset = 0, runMaxOffset = 0;
+    const bool monotone = my.mode == AxisMapper::Mode::Linear && my.max > my.min;
     auto flush = [&](std::size_t end, bool whole) {
         if (whole || lo.y() < clipTop || hi.y() > clipBottom) {
+            if (!whole && edgeRun && monotone && runMaxOffset - runMinOffset <= 1) {
+                // Every point keeps its own pixel, but on a linear axis the
+                // offset never falls as the value rises: a value up to one
+                // known to give the lower offset gives it too, and one from a
+                // value known to give the higher. Few points need mapping.
+                double lowUpTo = runMin, highFrom = runMax;
+                for (std::size_t k = runStart; k < end; ++k) {
+                    const double v = m_points[k].y;
+                    int d;
+                    if (v <= lowUpTo || runMaxOffset == runMinOffset) {
+                        d = runMinOffset;
+                    } else if (v >= highFrom) {
+                        d = runMaxOffset;
+                    } else {
+                        d = my.Offset(v);
+                        (d == runMinOffset ? lowUpTo : highFrom) = v;
+                    }
+                    addPoint(QPoint(lo.x(), ay.FromOffset(d)));
+                }
+                return;
+            }
             for (std::size_t k = runStart; k < end; ++k)
                 addPoint(pixel(m_points[k]));
             return;
@@ -144,7 +171,12 @@ void CLineSeries::buildPolyline(QPolygon& out) const
             }
             first = pixel(pts[begin]);
             last = pixel(pts[end - 1]);
-            const int yLow = ay.FromOffset(my.Offset(vmin)), yHigh = ay.FromOffset(my.Offset(vmax));
+            runMin = vmin;
+            runMax = vmax;
+            runMinOffset = my.Offset(vmin);
+            runMaxOffset = my.Offset(vmax);
+            edgeRun = true;
+            const int yLow = ay.FromOffset(runMinOffset), yHigh = ay.FromOffset(runMaxOffset);
             lo = QPoint(col, flipped ? yHigh : yLow);   // the smallest pixel y
             hi = QPoint(col, flipped ? yLow : yHigh);
             loAt = flipped ? maxAt : minAt;  // in the order the path meets them
@@ -205,10 +237,16 @@ void CLineSeries::DrawPending(QPainter* dc, int end)
     beginPaint(dc);
     dc->setPen(GdiPen(m_color, m_penWidth, m_penStyle));
     const int from = std::max(0, m_drawn);
-    QPolygon pts;
-    pts.reserve(count - from);
-    for (int i = from; i < count; ++i)
-        pts.append(QuietPixelOf(static_cast<std::size_t>(i)));
+    // QuietPixelOf with the mappings taken once.
+    const AxisMapper mx = m_pXAxis->Mapper(), my = m_pYAxis->Mapper();
+    const CAxis& ax = *m_pXAxis;
+    const CAxis& ay = *m_pYAxis;
+    QPolygon pts(count - from);
+    QPoint* dst = pts.data();
+    for (int i = from; i < count; ++i) {
+        const DataPoint& p = m_points[static_cast<std::size_t>(i)];
+        *dst++ = QPoint(ax.FromOffset(mx.Offset(p.x)), ay.FromOffset(my.Offset(p.y)));
+    }
     dc->drawPolyline(pts);
     m_drawn = count - 1;
     endPaint(dc);

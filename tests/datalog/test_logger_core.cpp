@@ -14,8 +14,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <charconv>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -333,8 +336,94 @@ TEST(FixedFormat, MatchesPrintfForEveryKindOfFloat)
         const int d = int(rng() % 4 == 0 ? 0 : rng() % 4 == 1 ? 1 : 3);
         ASSERT_EQ(fastText(v, d), printfText(v, d)) << std::bit_cast<uint32_t>(v) << " %." << d << "f";
     }
-    char buf[16];
-    EXPECT_EQ(std::string(buf, FormatInt(-2147483647 - 1, buf)), "-2147483648");
+}
+
+TEST(FixedFormat, IntegersAsToChars)
+{
+    // Every length of number, both signs, the ends of the range, and random words.
+    std::vector<int32_t> values = {0, -1, 1, 9, 10, 99, 100, -100, 2147483647, -2147483647 - 1};
+    for (int64_t p = 1; p <= 1000000000; p *= 10)
+        for (int64_t d : {-1, 0, 1})
+            values.push_back(int32_t(p + d)), values.push_back(int32_t(-(p + d)));
+    std::mt19937 rng(9);
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(int32_t(rng()) >> (rng() % 31));
+    for (int32_t v : values) {
+        char want[16], got[16];
+        const std::string a(want, std::to_chars(want, want + sizeof want, v).ptr);
+        ASSERT_EQ(std::string(got, FormatInt(v, got)), a);
+    }
 }
 
 }  // namespace
+
+namespace {
+// The instant of local calendar fields as the date classes give it, an hour
+// at a time: the hour's start plus the seconds when the hour is 3,599 seconds
+// long, else the fields themselves (a repeated time resolves as its hour's start does).
+std::optional<int64_t> classTime(int y, int mo, int d, int h, int mi, int s)
+{
+    auto convert = [&](int m, int sec) -> std::optional<int64_t> {
+        const QDateTime when(QDate(y, mo, d), QTime(h, m, sec));
+        if (!when.isValid())
+            return std::nullopt;
+        return when.toSecsSinceEpoch();
+    };
+    if (!QDate(y, mo, d).isValid())
+        return std::nullopt;
+    const auto start = convert(0, 0), end = convert(59, 59);
+    if (!start)
+        return std::nullopt;
+    const auto t = end && *end - *start == 3599 ? std::optional<int64_t>(*start + mi * 60 + s) : convert(mi, s);
+    if (!t || *t < 0)
+        return std::nullopt;
+    return t;
+}
+}  // namespace
+
+TEST(LogTime, CalendarTimesAsTheDateClassesGiveThemInEveryZone)
+{
+    // Minute after minute through two years (their clock changes included),
+    // then random fields, in zones without, with and with half-hour daylight
+    // saving. Each zone in a thread of its own: the conversions cache per thread.
+    for (const char* tz : {"UTC", "America/New_York", "Australia/Lord_Howe", "Europe/Dublin"}) {
+        const char* old = std::getenv("TZ");
+        const std::string saved = old ? old : "";
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+        int mismatches = 0, checked = 0;
+        std::string first;
+        std::thread worker([&] {
+            auto check = [&](int y, int mo, int d, int h, int mi, int s) {
+                const auto want = classTime(y, mo, d, h, mi, s);
+                const auto got = LocalCalendarTime(y, mo, d, h, mi, s);
+                ++checked;
+                if (got != want && mismatches++ == 0)
+                    first = QStringLiteral("%1-%2-%3 %4:%5:%6").arg(y).arg(mo).arg(d).arg(h).arg(mi).arg(s).toStdString();
+            };
+            QDateTime t(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC);
+            const QDateTime end(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+            for (; t < end; t = t.addSecs(7 * 60 + 13)) {
+                const QDateTime local = t.toLocalTime();
+                check(local.date().year(), local.date().month(), local.date().day(), local.time().hour(),
+                      local.time().minute(), local.time().second());
+                // The same wall-clock fields an hour on: into gaps and repeated hours.
+                const QTime later = local.time().addSecs(3600);
+                check(local.date().year(), local.date().month(), local.date().day(), later.hour(), later.minute(),
+                      later.second());
+            }
+            std::mt19937 rng(21);
+            for (int i = 0; i < 20000; ++i)
+                check(1960 + int(rng() % 120), 1 + int(rng() % 12), 1 + int(rng() % 31), int(rng() % 24),
+                      int(rng() % 60), int(rng() % 60));
+        });
+        worker.join();
+        if (old)
+            ::setenv("TZ", saved.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+        EXPECT_EQ(mismatches, 0) << tz << ", first at " << first;
+        EXPECT_GT(checked, 200000) << tz;
+    }
+}

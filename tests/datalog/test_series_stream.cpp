@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -78,6 +80,22 @@ void expectStampsAgree()
         if (want) {
             EXPECT_EQ(*got, *want) << stamp;
         }
+    }
+    // The two forms the writers use with one byte changed, every byte
+    // through the characters next to the digits and the separators.
+    for (std::string form : {std::string("03/15/24 14:05:09"), std::string("03/15/2024 14:05:09")}) {
+        for (std::size_t at = 0; at < form.size(); ++at)
+            for (const char c : {'/', ':', ' ', '.', '0', '9', char('0' - 1), char('9' + 1), 'A', '\xFF', '\x80', '\xF9',
+                                 '\xFA', '\x0A'}) {
+                std::string s = form;
+                s[at] = c;
+                const auto want = referenceStamp(QString::fromUtf8(s.data(), qsizetype(s.size())));
+                const auto got = OleDateOfStampBytes(s, days);
+                ASSERT_EQ(got.has_value(), want.has_value()) << s << " at " << at;
+                if (want) {
+                    ASSERT_EQ(*got, *want) << s;
+                }
+            }
     }
     // And random texts made of the characters that matter.
     std::mt19937 rng(3);
@@ -232,13 +250,16 @@ TEST(SeriesStream, LongFilesAcrossBlocks)
         t = t.addSecs(61);
     }
     const QString path = writeFile(bytes);
-    int blocks = 0;
-    const auto want = referenceRows(path, {1, 5, 11});
-    const auto got = streamRows(path, {1, 5, 11}, &blocks);
-    EXPECT_GE(blocks, 3);
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        ASSERT_TRUE(got[i] == want[i]) << "line " << i + 1;
+    // The last field wanted early in the line, or far into it.
+    for (const std::vector<int>& fields : {std::vector<int>{1, 5, 11}, {2}}) {
+        int blocks = 0;
+        const auto want = referenceRows(path, fields);
+        const auto got = streamRows(path, fields, &blocks);
+        EXPECT_GE(blocks, 3);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_TRUE(got[i] == want[i]) << "line " << i + 1;
+    }
 }
 
 TEST(SeriesStream, AnOverlongLineKeepsItsStartAndTheNextLineFollows)
@@ -314,3 +335,51 @@ TEST(SeriesStream, BinaryRecordsAsReadNextBinPointGivesThem)
 }
 
 }  // namespace
+
+TEST(SeriesStream, PlainDecimalsRoundAsTheDivisionDoes)
+{
+    // The quotient rounded to a double, then to a float, for every number
+    // of decimals: random digits of every length, and digits whose quotient
+    // lies as close as can be to halfway between two floats.
+    auto reference = [](uint64_t m, int k) {
+        static const double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        return float(double(m) / powers[k]);
+    };
+    std::mt19937_64 rng(17);
+    int checked = 0;
+    for (int k = 0; k <= 15; ++k) {
+        const double scale = std::pow(10.0, k);
+        for (int digits = 1; digits <= 15; ++digits) {
+            const uint64_t top = uint64_t(std::pow(10.0, digits));
+            for (int i = 0; i < 2000; ++i) {
+                const uint64_t m = rng() % top;
+                ASSERT_EQ(std::bit_cast<uint32_t>(FloatOfDecimal(m, k)), std::bit_cast<uint32_t>(reference(m, k)))
+                    << m << " / 10^" << k;
+                ++checked;
+            }
+        }
+        // Halfway between a float and the next one, times 10^k, and its neighbours.
+        for (int i = 0; i < 20000; ++i) {
+            const float f = std::bit_cast<float>(uint32_t(0x2A000000u + rng() % 0x2E000000u));
+            const double half = (double(f) + double(std::nextafter(f, INFINITY))) / 2;
+            const double scaled = std::nearbyint(half * scale);
+            if (!(scaled >= 2) || scaled >= 1e15)
+                continue;
+            for (uint64_t m = uint64_t(scaled) - 2; m <= uint64_t(scaled) + 2; ++m) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(FloatOfDecimal(m, k)), std::bit_cast<uint32_t>(reference(m, k)))
+                    << m << " / 10^" << k;
+                ++checked;
+            }
+        }
+    }
+    // Exact halves, where ties go to even: 2^-1 .. 2^-15 in decimals, and 16777217 (2^24 + 1).
+    for (int k = 1; k <= 15; ++k) {
+        const uint64_t m = uint64_t(std::llround(std::pow(10.0, k) / std::pow(2.0, k)));
+        EXPECT_EQ(FloatOfDecimal(m, k), reference(m, k)) << k;
+    }
+    EXPECT_EQ(FloatOfDecimal(16777217, 0), 16777216.0f);
+    EXPECT_EQ(FloatOfDecimal(167772170, 1), reference(167772170, 1));
+    EXPECT_EQ(std::bit_cast<uint32_t>(FloatOfDecimal(0, 3)), 0u);
+    EXPECT_GT(checked, 500000);
+}

@@ -221,7 +221,8 @@ TEST(PlotixDraw, SinglePointsAndFlatAxes)
 
 TEST(PlotixDraw, ColumnReductionKeepsThePicture)
 {
-    // shape 0: x rising; 1: with gaps (not-a-number values); 2: x going back at times.
+    // shape 0: x rising; 1: with gaps (not-a-number values); 2: x going back at times;
+    // 3 and 4: a noisy line lying along the bottom and the top edge, a pixel or two wide.
     auto render = [](bool reduce, std::size_t n, int shape) {
         PlotixGraph g;
         colour(g);
@@ -232,8 +233,13 @@ TEST(PlotixDraw, ColumnReductionKeepsThePicture)
         std::mt19937 rng(7);
         std::normal_distribution<double> step(0, 1.5);
         double v = 0;
+        std::uniform_real_distribution<double> edge(-0.3, 0.3);
         for (std::size_t i = 0; i < n; ++i) {
             v = std::clamp(v + step(rng), -60.0, 60.0);  // leaves the range at times
+            if (shape == 3)
+                v = -50 + edge(rng) * (i % 5000 < 2500 ? 1 : 0.2);
+            else if (shape == 4)
+                v = 50 + edge(rng);
             double x = static_cast<double>(i);
             if (shape == 2 && i % 777 == 0)
                 x -= 300;
@@ -241,7 +247,8 @@ TEST(PlotixDraw, ColumnReductionKeepsThePicture)
         }
         return paint(g, 700, 400);
     };
-    const std::pair<int, std::size_t> cases[] = {{0, 50}, {0, 3000}, {0, 120000}, {1, 3000}, {1, 120000}, {2, 120000}};
+    const std::pair<int, std::size_t> cases[] = {{0, 50}, {0, 3000}, {0, 120000}, {1, 3000}, {1, 120000}, {2, 120000},
+                                                     {3, 120000}, {4, 120000}};
     for (const auto& [shape, n] : cases) {
         const QImage full = render(false, n, shape), reduced = render(true, n, shape);
         int diff = 0;

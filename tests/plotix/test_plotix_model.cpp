@@ -4,6 +4,7 @@
 #include "plotix/plotix_time.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -561,6 +562,96 @@ TEST(PlotixSeries, RangesFollowAppendsDropsAndEdits)
             ASSERT_EQ(got.lo, want.lo) << i;
             ASSERT_EQ(got.hi, want.hi) << i;
             ASSERT_EQ(s->XRange().lo, s->m_points[0].x) << i;
+        }
+    }
+}
+
+namespace {
+ValueRange scanRange(const CSeries& s, bool xs)
+{
+    ValueRange r;
+    for (std::size_t i = 0; i < s.m_points.size(); ++i) {
+        const double v = xs ? s.m_points[i].x : s.m_points[i].y;
+        if (!std::isfinite(v))
+            continue;
+        if (!r.valid)
+            r = {v, v, true};
+        r.lo = std::min(r.lo, v);
+        r.hi = std::max(r.hi, v);
+    }
+    return r;
+}
+}  // namespace
+
+TEST(PlotixSeries, XRangeFollowsOrderBreaksAndZerosThroughTheCap)
+{
+    // The x range of an ordered series comes from its ends; a point out of
+    // order, a value that is not finite or a zero must bring the tracked
+    // extremes back, before and after the cap starts dropping points.
+    for (const bool capped : {false, true}) {
+        PlotixGraph g;
+        g.m_bHasRealTimeAxis = capped;
+        CSeries* s = g.AddSeries(0, "", 0, 1, 0, 1);
+        std::mt19937 rng(5);
+        std::uniform_int_distribution<int> pick(0, 199);
+        double x = 1;
+        for (int i = 0; i < 2 * kRealTimePointCap + 500; ++i) {
+            const int r = pick(rng);
+            double v = x;
+            if (r == 0)
+                v = x - 50;  // out of order
+            else if (r == 1)
+                v = NAN;
+            else if (r == 2)
+                v = 0;
+            else if (r == 3)
+                v = -1e9;  // a new lowest, out of order
+            else
+                x += 1;
+            s->Append(r < 4 ? v : x, i % 7, false);
+            if (i % 250 == 0 && s->m_points.size() > 3) {
+                // Edits that break and mend the order in place.
+                const int at = static_cast<int>(s->m_points.size() / 3);
+                const double keep = s->m_points[static_cast<std::size_t>(at)].x;
+                s->SetX(at, 1e12);
+                const ValueRange want = scanRange(*s, true), got = s->XRange();
+                ASSERT_EQ(got.lo, want.lo) << i;
+                ASSERT_EQ(got.hi, want.hi) << i;
+                s->SetX(at, keep);
+            }
+            const ValueRange want = scanRange(*s, true), got = s->XRange();
+            ASSERT_EQ(got.valid, want.valid) << i;
+            ASSERT_EQ(got.lo, want.lo) << capped << ' ' << i;
+            ASSERT_EQ(got.hi, want.hi) << capped << ' ' << i;
+        }
+    }
+}
+
+TEST(PlotixSeries, WindowExtremesAgainstAScanOfTheWindow)
+{
+    // Long rising, falling and mixed runs make the queues grow and wrap.
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> noise(-1, 1);
+    for (int shape = 0; shape < 3; ++shape) {
+        WindowExtremes w;
+        std::vector<double> values;
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < 20000; ++i) {
+            const double t = double(i);
+            const double v = shape == 0 ? t : shape == 1 ? -t : std::sin(t / 300) * 100 + noise(rng);
+            values.push_back(v);
+            w.push(i, v);
+            // A window that breathes between 1 and about 3000 values.
+            const std::size_t width = 1 + (i / 7000 % 2 ? 3000 : i % 500);
+            while (i + 1 - first > width)
+                w.popFront(first++);
+            if (i % 97 == 0) {
+                const auto [lo, hi] = std::minmax_element(values.begin() + std::ptrdiff_t(first), values.end());
+                const ValueRange r = w.range();
+                ASSERT_TRUE(r.valid);
+                ASSERT_EQ(r.lo, *lo) << shape << ' ' << i;
+                ASSERT_EQ(r.hi, *hi) << shape << ' ' << i;
+            }
         }
     }
 }
