@@ -484,6 +484,8 @@ bool CBlockProtocol::Attention(CComm& link, bool showAttempts)
             attempts->step(attempt, QStringLiteral("waiting for the meter: attempt %1 of %2")
                                         .arg(attempt + 1).arg(kAttentionAttempts));
         }
+        if (link.stopping())
+            break;
         const Frame f = prepare(block::Attention);
         SendSpaced(link, f);
         Frame echo;

@@ -26,7 +26,7 @@ ProgressScope::ProgressScope(const QString& text, int total)
     if (s.frames.empty())
         s.cancel = false;   // a request belongs to the work it was made for
     m_depth = s.frames.size();
-    s.frames.push_back({text, 0, total > 0 ? total : 0});
+    s.frames.push_back({text, QString(), 0, total > 0 ? total : 0});
     publish();
 }
 
@@ -42,7 +42,7 @@ ProgressScope::~ProgressScope()
     publish();
 }
 
-void ProgressScope::step(int done, const QString& text)
+void ProgressScope::step(int done, const QString& detail)
 {
     State& s = state();
     if (m_depth >= s.frames.size())
@@ -50,8 +50,8 @@ void ProgressScope::step(int done, const QString& text)
     s.frames.resize(m_depth + 1);   // steps of inner work ended with it
     ProgressFrame& f = s.frames[m_depth];
     f.done = std::max(0, f.total > 0 ? std::min(done, f.total) : done);
-    if (!text.isEmpty())
-        f.text = text;
+    if (!detail.isEmpty())
+        f.detail = detail;
     publish();
 }
 
@@ -84,9 +84,12 @@ const std::vector<ProgressFrame>& ProgressFrames() { return state().frames; }
 QString ProgressText(const std::vector<ProgressFrame>& frames, const QString& separator)
 {
     QStringList parts;
-    for (const ProgressFrame& f : frames)
-        if (!f.text.isEmpty())
-            parts.append(f.text);
+    for (const ProgressFrame& f : frames) {
+        if (!f.title.isEmpty())
+            parts.append(f.title);
+        if (!f.detail.isEmpty())
+            parts.append(f.detail);
+    }
     return parts.join(separator);
 }
 

@@ -16,7 +16,8 @@
 #include <vector>
 
 struct ProgressFrame {
-    QString text;     // what the scope is doing now
+    QString title;    // the work of the scope
+    QString detail;   // its current step
     int done = 0;     // steps finished
     int total = 0;    // 0: no count known
 };
@@ -30,7 +31,7 @@ public:
 
     // `done` steps of the total are finished; the text names the next one
     // (empty keeps the current text).
-    void step(int done, const QString& text = {});
+    void step(int done, const QString& detail = {});
     void setTotal(int total);
     // The operator asked to stop (and no CancelShield holds it off).
     bool cancelled() const;
@@ -58,7 +59,7 @@ bool CancelWasRequested();
 bool ProgressActive();
 const std::vector<ProgressFrame>& ProgressFrames();
 
-// One line for a status bar or a terminal: the frames' texts joined.
+// One line for a status bar or a terminal: titles and details joined.
 QString ProgressText(const std::vector<ProgressFrame>& frames, const QString& separator = QStringLiteral(" \u2013 "));
 // The bar's position of the outermost frame with a total: {done, total};
 // {0, 0} when nothing is counted.
