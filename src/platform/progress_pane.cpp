@@ -16,7 +16,7 @@ ProgressPane::ProgressPane(QWidget* window, QWidget* parent)
     m_bar->setObjectName(QStringLiteral("progressBar"));
     m_cancel->setObjectName(QStringLiteral("progressCancel"));
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setMinimumWidth(fontMetrics().averageCharWidth() * 16);
+    m_label->setFixedWidth(fontMetrics().averageCharWidth() * 44);
     m_bar->setFixedWidth(fontMetrics().averageCharWidth() * 18);
     m_bar->setTextVisible(true);
     m_cancel->setToolTip(QStringLiteral("Stop after the current exchange (Esc)"));
@@ -60,7 +60,7 @@ void ProgressPane::showFrames(const std::vector<ProgressFrame>& frames)
     const bool cancelling = CancelWasRequested();
     m_cancel->setEnabled(!cancelling);
     const QString text = cancelling ? QStringLiteral("Cancelling after the current exchange...") : ProgressText(frames);
-    m_label->setText(fontMetrics().elidedText(text, Qt::ElideRight, std::max(m_label->width(), m_label->minimumWidth())));
+    m_label->setText(fontMetrics().elidedText(text, Qt::ElideRight, m_label->width()));
     m_label->setToolTip(text);
     m_escape->setEnabled(true);
     show();

@@ -58,9 +58,10 @@ void QtHost::showProgress(const std::vector<ProgressFrame>& frames)
     if (!m_progressPane) {
         if (frames.empty())
             return;
-        // before the CAP / NUM / SCRL indicators: texts stay at the left
+        // before the CAP / NUM / SCRL indicators, without stretch: the
+        // meter's own texts (retries, time-outs) keep the left of the bar
         m_progressPane = new ProgressPane(m_mainWindow, m_mainWindow->statusBar());
-        m_mainWindow->statusBar()->insertPermanentWidget(0, m_progressPane, 1);
+        m_mainWindow->statusBar()->insertPermanentWidget(0, m_progressPane);
     }
     m_progressPane->showFrames(frames);
 }

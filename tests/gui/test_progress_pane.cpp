@@ -3,6 +3,7 @@
 // at Cancel or Escape without an error box; a connect to a meter that never
 // answers shows its attempts and stops at the first Cancel.
 #include "gui/gui_helpers.h"
+#include "gui/screen_capture.h"
 
 #include "app/desktop_shell_window.h"
 #include "common/sim_process.h"
@@ -188,4 +189,58 @@ TEST(ProgressPane, AConnectToASilentMeterShowsItsAttemptAndStopsAtCancel)
     EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("Cancelled."));
     // one attention, no second attempt, and the resume
     EXPECT_EQ(sent, (std::vector<int>{block::Attention, block::Resume}));
+}
+
+// On a real X server: the main window at 1024 x 700 during a receive, the
+// pane captured, then Cancel clicked with xdotool. QT_SCALE_FACTOR=2 gives
+// the second picture.
+TEST(ProgressPane, ScreenshotDuringAReceive)
+{
+    if (!shots::wanted())
+        GTEST_SKIP() << "set PELION_SHOT_DIR and run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    SimProcess sim;
+    ASSERT_TRUE(sim.startTcp(QStringLiteral("3640"), {QStringLiteral("--faults"), QStringLiteral("delay=200%100")}))
+        << sim.error().toStdString();
+    DesktopShell shell(testenv::freshDir(QStringLiteral("shot")));
+    shell.show();
+    CMainFrame& frame = shell.frame();
+    frame.resize(1024, 700);
+    QStringList boxes;
+    {
+        gui::ModalScript script;
+        scriptConnect(script, sim, 1, &boxes);
+        frame.action(cmd::Connect)->trigger();
+    }
+    ASSERT_TRUE(shell.app().connected()) << boxes.join('|').toStdString();
+    const bool doubled = qEnvironmentVariable("QT_SCALE_FACTOR") == QStringLiteral("2");
+    const QString name = doubled ? QStringLiteral("progress_cancel_scale2.png") : QStringLiteral("progress_cancel.png");
+    bool shot = false;
+    int clicked = -1;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ProgressPane* pane = paneOf(frame);
+        if (shot || !pane || !pane->isVisible() || pane->bar()->value() < 3)
+            return;
+        shot = true;
+        timer.stop();
+        shots::capture(&frame, name);
+        // a click on the real server, where the button is on the screen
+        const qreal ratio = frame.devicePixelRatioF();
+        const QPoint at = pane->cancelButton()->mapToGlobal(pane->cancelButton()->rect().center()) * ratio;
+        clicked = runExecutable(QStringLiteral("xdotool"),
+                                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                 QStringLiteral("click"), QStringLiteral("1")})
+                      .exitCode;
+    });
+    timer.start();
+    {
+        gui::ModalScript none;
+        frame.refreshCommands();
+        frame.action(cmd::Receive)->trigger();
+    }
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(clicked, 0);
+    EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("Cancelled."));
+    EXPECT_FALSE(shell.app().meter()->parametersValid());
 }
