@@ -440,15 +440,15 @@ bool CBinTranslation::translate(const Choice& choice, const Progress& progress)
     int64_t index = 0;
     bool ok = true;
     for (;;) {
+        if (chunkRecords > 0)
+            scope.step(int(std::min<int64_t>(index / chunkRecords, INT32_MAX)),
+                       QStringLiteral("record %1 of %2").arg(index + 1).arg(m_records));
         if (CancelRequested()) {
             m_cancelled = true;
             ok = false;
             host().reportCancelled(CancelledText());
             break;
         }
-        if (chunkRecords > 0)
-            scope.step(int(std::min<int64_t>(index / chunkRecords, INT32_MAX)),
-                       QStringLiteral("record %1 of %2").arg(index + 1).arg(m_records));
         const int64_t got = chunkRecords > 0 ? in.read(reinterpret_cast<char*>(buffer.data()),
                                                         int64_t(chunkRecords) * BinRecordBytes)
                                              : 0;

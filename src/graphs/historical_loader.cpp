@@ -144,11 +144,11 @@ void LoadHistoricalSeries(GraphControl& graph, const QString& folder, DataSetKin
     ProgressScope progress(QStringLiteral("Reading the data set"), int(groups.size()));
     int groupIndex = 0;
     for (FileGroup& group : groups) {
+        progress.step(groupIndex, QStringLiteral("file %1 of %2").arg(groupIndex + 1).arg(groups.size()));
+        ++groupIndex;
         // files not begun stay not loaded; the next selection reads them
         if (CancelRequested())
             break;
-        progress.step(groupIndex, QStringLiteral("file %1 of %2").arg(groupIndex + 1).arg(groups.size()));
-        ++groupIndex;
         view.setProgress(0, kProgressSteps);
         std::vector<int> fields;
         for (size_t index : group.readings)

@@ -102,8 +102,9 @@ TEST(ProgressPane, ASlowedReceiveShowsItsStepsAndStopsAtCancelOrEscape)
         int modelIndex;
         int steps;           // of a whole receive
         bool escape;
+        bool receiveAgain;   // the 3640's whole receive takes seconds; its resume is tested in process
     };
-    const Case cases[] = {{"3640", 1, 9, false}, {"2930", 2, 9, true}};
+    const Case cases[] = {{"3640", 1, 9, false, false}, {"2930", 2, 9, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         SimProcess sim;
@@ -140,6 +141,8 @@ TEST(ProgressPane, ASlowedReceiveShowsItsStepsAndStopsAtCancelOrEscape)
 
         // The meter answers the next receive as usual. An operator's next
         // click comes after the late answer to the abandoned request.
+        if (!c.receiveAgain)
+            continue;
         QTest::qWait(300);
         {
             gui::ModalScript script;
@@ -152,7 +155,6 @@ TEST(ProgressPane, ASlowedReceiveShowsItsStepsAndStopsAtCancelOrEscape)
             frame.action(cmd::Receive)->trigger();
         }
         EXPECT_TRUE(shell.app().meter()->parametersValid());
-        frame.action(cmd::Disconnect)->trigger();
     }
 }
 
