@@ -731,9 +731,10 @@ bool C2930MB::Connect()
     // verification pass away.
     int attempts = 0;
     bool verified = false;
-    ProgressScope progress(QStringLiteral("Connecting to the meter"), 3);
+    // ends before the box that tells the result
+    std::optional<ProgressScope> progress(std::in_place, QStringLiteral("Connecting to the meter"), 3);
     const auto showAttempt = [&] {
-        progress.step(attempts, QStringLiteral("attempt %1 of 3").arg(std::min(attempts + 1, 3)));
+        progress->step(attempts, QStringLiteral("attempt %1 of 3").arg(std::min(attempts + 1, 3)));
     };
     showAttempt();
     while (!verified && !CancelRequested()) {
@@ -777,13 +778,20 @@ bool C2930MB::Connect()
     }
 
     if (!verified) {
-        const QString last = CancelWasRequested() ? CancelledText() : m_lastStatus;
+        const bool cancelled = CancelWasRequested();
+        const QString last = cancelled ? CancelledText() : m_lastStatus;
         // A failed connect leaves no entry behind, so the port can be tried again.
         m_connected = false;
         closeLinkEntry();
-        status(last);
+        if (cancelled) {
+            m_lastStatus = last;
+            host().reportCancelled(last);
+        } else {
+            status(last);
+        }
         return false;
     }
+    progress.reset();
     host().message(QStringLiteral("Connection to meter confirmed"));
     status(statusBefore);
     return true;

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QTime>
 #include <algorithm>
+#include <optional>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -492,7 +493,8 @@ bool C3640::Connect()
     choice.serverPort = kTcpPort;
     if (!host().chooseConnection(choice))
         return false;
-    ProgressScope progress(QStringLiteral("Connecting to the meter"));
+    // ends before the box that tells the result
+    std::optional<ProgressScope> progress(std::in_place, QStringLiteral("Connecting to the meter"));
     if (choice.protocol == LinkRs485)
         m_meterAddress = choice.meterId;
     const int32_t kind = LinkKindOf(choice);
@@ -523,6 +525,7 @@ bool C3640::Connect()
         m_protocol.ResumeMeter(*held);
     }
     if (verified) {
+        progress.reset();
         host().message(QStringLiteral("Connection to meter verified"));
     } else {
         ReportFailure(QStringLiteral("Connection to meter not verified"));

@@ -237,10 +237,11 @@ TEST_P(Cancel2930, SendCancelledAtEachStepWritesNoFurtherBlock)
     }
 }
 
-TEST_P(Cancel2930, OnceTheDspIsStoppedTheTransferIsFinished)
+// Only the 2930+ has the DSP transfer.
+class Cancel2930Plus : public Cancel2930 {};
+
+TEST_P(Cancel2930Plus, OnceTheDspIsStoppedTheTransferIsFinished)
 {
-    if (!plus())
-        GTEST_SKIP() << "the 2930 has no DSP transfer";
     connect();
     // the stop step: nothing stopped yet, so the cancel still stops the send
     host.cancelAtText(QStringLiteral("Stopping the DSP"));
@@ -279,5 +280,6 @@ TEST_P(Cancel2930, ConnectToASilentMeterStopsAtTheCancel)
 
 INSTANTIATE_TEST_SUITE_P(Families, Cancel2930, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Plus" : "Plain"; });
+INSTANTIATE_TEST_SUITE_P(Dsp, Cancel2930Plus, ::testing::Values(true), [](const auto&) { return "Plus"; });
 
 }  // namespace
