@@ -657,11 +657,11 @@ bool CBlockProtocol::ReadLogBlocks(CComm& link, int log, int blockIndex, int wor
         subFields.subIndex = static_cast<uint8_t>(sub.index);
         subFields.subWords = static_cast<uint16_t>(sub.words);
         const Frame f = prepare(block::LogBlock, subFields);
+        progress.step(static_cast<int>(next), QStringLiteral("part %1 of %2").arg(next + 1).arg(plan.size()));
         PumpDelay(50);
         if (link.stopping())
             break;
         sendFrame(link, f);
-        progress.step(static_cast<int>(next), QStringLiteral("part %1 of %2").arg(next + 1).arg(plan.size()));
         if (retries == 0)
             status(QString::asprintf("Retrieving Block %d:%d", blockIndex + 1, sub.index));
         else

@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <bit>
 #include <gtest/gtest.h>
 
@@ -122,11 +123,12 @@ TEST_F(LogAdapter, ACancelledRetrievalKeepsTheStoredBlocksAndResumesTheMeter)
         float firmware;       // "8..." reads whole blocks, others in sub-blocks
         const char* cancelAt;
         int stored;
+        int blockRequests;    // frames asking for a block or a sub-block
     };
     const Case cases[] = {
-        {82712000.0f, "block 1 of", 0},
-        {82712000.0f, "block 2 of", 1},
-        {72712000.0f, "part 2 of", 0},
+        {82712000.0f, "block 1 of", 0, 0},
+        {82712000.0f, "block 2 of", 1, 1},
+        {72712000.0f, "part 2 of", 0, 1},
     };
     // a little more than two main blocks of five-word records
     sim3640::LogSettings log;
@@ -155,6 +157,8 @@ TEST_F(LogAdapter, ACancelledRetrievalKeepsTheStoredBlocksAndResumesTheMeter)
         ASSERT_FALSE(steps.empty());
         EXPECT_EQ(steps.back(), CLogRetrieval::Step::Cancelled);
         EXPECT_EQ(r.blocksStored(), c.stored);
+        EXPECT_EQ(std::count(peer.commands.begin(), peer.commands.end(), int(block::LogBlock)), c.blockRequests)
+            << "nothing asked after the cancel";
         EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(" | ").toStdString();
         EXPECT_FALSE(peer.device.stoppedForTransfer()) << "resumed after the cancel";
         ASSERT_FALSE(peer.commands.empty());
