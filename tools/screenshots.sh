@@ -19,4 +19,6 @@ for run in "1024x700 1 _1024x700" "2048x1400 2 _scale2"; do
     xvfb-run -a -s "-screen 0 $1x24" bash -c \
       "openbox >/dev/null 2>&1 & sleep 1; $build/bin/gui_test_fit_screenshots && $build/bin/graphs_test_graph_screenshots"
 done
+PELION_SHOT_DIR=$PWD/docs QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1600x1200x24" "$build/bin/gui_test_progress_pane" --gtest_filter='*Screenshot*'
 ls -l docs/*.png

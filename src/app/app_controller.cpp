@@ -8,6 +8,7 @@
 #include "params/param_file.h"
 #include "params/text_param_file.h"
 #include "platform/host.h"
+#include "platform/progress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -398,7 +399,19 @@ void CPelion32App::receive()
 {
     if (!m_meter)
         return;
-    if (!m_meter->ReceiveAll()) {
+    bool received = false;
+    bool cancelled = false;
+    {
+        // holds the operator's cancel until the failure is reported
+        const ProgressScope work{QString()};
+        received = m_meter->ReceiveAll();
+        cancelled = !received && CancelWasRequested();
+    }
+    if (cancelled) {
+        SetStatusText(CancelledText());
+        return;
+    }
+    if (!received) {
         host().message(QStringLiteral("Parameter download failed"));
     } else {
         m_meter->ResumeMeter();
@@ -418,9 +431,19 @@ void CPelion32App::transmit()
         if (!m_meter->parametersValid())
             load();
         if (m_meter && m_meter->parametersValid() && sendNonNumbersConfirmed()) {
-            if (!m_meter->SendAll())
-                host().message(QStringLiteral("Parameter upload failed"));
+            bool cancelled = false;
+            {
+                const ProgressScope work{QString()};
+                if (!m_meter->SendAll()) {
+                    cancelled = CancelWasRequested();
+                    ReportFailure(QStringLiteral("Parameter upload failed"));
+                }
+            }
             m_meter->ResumeMeter();
+            if (cancelled) {
+                SetStatusText(CancelledText());
+                return;
+            }
         }
     }
     SetStatusText(QStringLiteral("Ready...."));

@@ -21,6 +21,8 @@ bool takeCommonOptions(QStringList& args, CommonOptions& options, QString& error
             break;
         if (a == QLatin1String("-v") || a == QLatin1String("--verbose")) {
             options.verbose = true;
+        } else if (a == QLatin1String("-q") || a == QLatin1String("--quiet")) {
+            options.quiet = true;
         } else if (a == QLatin1String("--yes")) {
             yes = true;
         } else if (a == QLatin1String("--no")) {
@@ -43,6 +45,7 @@ bool takeCommonOptions(QStringList& args, CommonOptions& options, QString& error
 void applyCommonOptions(const CommonOptions& options)
 {
     consoleHost().setVerbose(options.verbose);
+    consoleHost().setQuiet(options.quiet);
     consoleHost().setAnswer(options.answer);
 }
 

@@ -12,6 +12,7 @@ ConsoleHost& consoleHost();
 
 struct CommonOptions {
     bool verbose = false;               // -v, --verbose: status texts on stderr
+    bool quiet = false;                 // -q, --quiet: no progress line on a terminal
     std::optional<bool> answer;         // --yes / --no
 };
 // Takes the common options out of `args` (up to a "--", which stays). False

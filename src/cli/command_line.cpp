@@ -4,6 +4,7 @@
 #include "platform/host.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstring>
 
@@ -17,7 +18,7 @@ QString version()
 QString helpText()
 {
     QString text = QStringLiteral(
-        "Usage: pelion [-v] [--yes | --no] COMMAND [ARGUMENTS]\n"
+        "Usage: pelion [-v] [-q] [--yes | --no] COMMAND [ARGUMENTS]\n"
         "       pelion COMMAND --help\n"
         "       pelion --help | --version\n"
         "\n"
@@ -25,8 +26,12 @@ QString helpText()
         "\n"
         "Options for every command:\n"
         "  -v, --verbose   show progress texts on stderr\n"
+        "  -q, --quiet     no progress line on a terminal's stderr\n"
         "  --yes, --no     answer every question Yes or No (otherwise asked on a\n"
         "                  terminal, or answered No when there is none)\n"
+        "\n"
+        "Ctrl-C during a meter operation cancels it after the current exchange\n"
+        "(the meter is left running; the exit status is that of a failure).\n"
         "\n"
         "Commands:\n");
     const std::vector<Verb>& verbs = registeredVerbs();
@@ -62,6 +67,8 @@ int runCommandLine(const QStringList& arguments)
         return usageError(QString(), error);
     applyCommonOptions(options);
     setHost(&consoleHost());
+    consoleHost().installInterruptHandler();
+    const auto restore = qScopeGuard([] { consoleHost().removeInterruptHandler(); });
 
     if (args.isEmpty()) {
         printErr(helpText());

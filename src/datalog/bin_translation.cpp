@@ -8,6 +8,7 @@
 #include "datalog/log_time.h"
 #include "datalog/logger_settings.h"
 #include "platform/host.h"
+#include "platform/progress.h"
 #include "platform/pump.h"
 
 #include <QDir>
@@ -427,6 +428,10 @@ bool CBinTranslation::translate(const Choice& choice, const Progress& progress)
         host().message(QStringLiteral("Error %1 Opening file: %2").arg(in.error()).arg(m_input));
         return false;
     }
+    // chunks already written stay, as after a read error
+    const int chunks = int(std::min<int64_t>((m_records + kChunkRecords - 1) / kChunkRecords, INT32_MAX));
+    ProgressScope scope(QStringLiteral("Translating %1").arg(FileTitleOf(m_input)), chunks);
+    m_cancelled = false;
     Chunk chunk;
     chunk.bytes = buffer.data();
     chunk.times.resize(size_t(chunkRecords));
@@ -435,6 +440,15 @@ bool CBinTranslation::translate(const Choice& choice, const Progress& progress)
     int64_t index = 0;
     bool ok = true;
     for (;;) {
+        if (chunkRecords > 0)
+            scope.step(int(std::min<int64_t>(index / chunkRecords, INT32_MAX)),
+                       QStringLiteral("record %1 of %2").arg(index + 1).arg(m_records));
+        if (CancelRequested()) {
+            m_cancelled = true;
+            ok = false;
+            host().reportCancelled(CancelledText());
+            break;
+        }
         const int64_t got = chunkRecords > 0 ? in.read(reinterpret_cast<char*>(buffer.data()),
                                                         int64_t(chunkRecords) * BinRecordBytes)
                                              : 0;

@@ -78,6 +78,8 @@ public:
     // destination not made.
     bool translate(const Choice& choice, const Progress& progress = {});
     int64_t linesWritten() const { return m_lines; }
+    // The last translate() stopped at the operator's cancel (between chunks).
+    bool cancelled() const { return m_cancelled; }
     const CSeriesFailures& failures() const { return m_failures; }
 
     // The dialog's text lines.
@@ -88,6 +90,7 @@ public:
     QString resultLine() const;        // "Records Translated: %d"
 
 private:
+    bool m_cancelled = false;
     struct Chunk;
     void writeFile(int slot, const QString& path, const Chunk& chunk, const LineCell* cells, int cellCount,
                    bool& ok);

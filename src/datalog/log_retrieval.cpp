@@ -3,6 +3,7 @@
 #include "base/file_utils.h"
 #include "datalog/log_time.h"
 #include "platform/host.h"
+#include "platform/progress.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +16,8 @@ CLogRetrieval::CLogRetrieval(LogMeter& meter) : m_meter(meter) {}
 
 CLogRetrieval::~CLogRetrieval() = default;
 
+bool CLogRetrieval::cancelRequested() const { return m_cancel || (m_progress && CancelRequested()); }
+
 bool CLogRetrieval::readDirectory()
 {
     const bool ok = readDirectoryOnce();
@@ -24,19 +27,31 @@ bool CLogRetrieval::readDirectory()
 
 bool CLogRetrieval::readDirectoryOnce()
 {
+    ProgressScope progress(QStringLiteral("Reading the log directory"), 4);
     SetStatusText(QStringLiteral("Getting datalog directory..."));
     std::array<uint8_t, kLogDirectoryBytes> bytes{};
     int code = 0;
-    for (int attempt = 0; attempt < 3 && code == 0; ++attempt)
+    for (int attempt = 0; attempt < 3 && code == 0 && !CancelRequested(); ++attempt)
         code = m_meter.readLogDirectory(bytes);
+    // a stopped directory step must not leave the meter stopped
+    const auto cancelled = [this] {
+        if (!CancelWasRequested())
+            return false;
+        m_meter.resumeMeter();
+        host().reportCancelled(CancelledText());
+        return true;
+    };
     if (code <= 0) {
-        host().message(QStringLiteral("No Data Available for Collection"));
+        if (!cancelled())
+            host().message(QStringLiteral("No Data Available for Collection"));
         return false;
     }
     SetStatusText(QStringLiteral("Retrieving the current Datalog parameters..."));
+    progress.step(1, QStringLiteral("datalog settings"));
     DatalogParams params{};
-    if (!m_meter.getDatalogParams(params)) {
-        host().message(QStringLiteral("Communications with Flowmeter Failed\n\nUnable to retrieve current Flowmeter parameters"));
+    if (CancelRequested() || !m_meter.getDatalogParams(params)) {
+        if (!cancelled())
+            host().message(QStringLiteral("Communications with Flowmeter Failed\n\nUnable to retrieve current Flowmeter parameters"));
         return false;
     }
     const LogDirectory directory = DecodeLogDirectory(bytes);
@@ -54,11 +69,13 @@ bool CLogRetrieval::readDirectoryOnce()
     m_known = true;
 
     SetStatusText(QStringLiteral("Getting the Firmware version..."));
+    progress.step(2, QStringLiteral("firmware"));
     QString firmware;
     m_firmware = m_meter.getFirmwareText(firmware) ? firmware : QString();
     m_singleBlockRead = m_firmware.startsWith(QLatin1Char('8'));
 
     SetStatusText(QStringLiteral("Retrieving the Real-Time Clock parameters..."));
+    progress.step(3, QStringLiteral("clock"));
     ClockRecord clock;
     m_twelveHour = m_meter.getClock(clock) && clock.twelveHour == 1;
     // The reads above stopped the meter for a transfer; it must not stay
@@ -115,9 +132,13 @@ bool CLogRetrieval::chooseDataSet()
 
 bool CLogRetrieval::prepare()
 {
-    if (!m_known && !readDirectory()) {
-        host().message(QStringLiteral("Unable to retrieve the Datalog Directory\n\nCollection is aborted"));
-        return false;
+    if (!m_known) {
+        // the directory step's own scope ends before this text: keep the request
+        const ProgressScope work{QString()};
+        if (!readDirectory()) {
+            ReportFailure(QStringLiteral("Unable to retrieve the Datalog Directory\n\nCollection is aborted"));
+            return false;
+        }
     }
     return chooseDataSet();
 }
@@ -153,6 +174,7 @@ bool CLogRetrieval::start()
     m_blocksStored = 0;
     m_bytesRead = m_bytesWritten = m_recordsWritten = 0;
     m_running = true;
+    m_progress = std::make_unique<ProgressScope>(QStringLiteral("Retrieving the data log"), m_end - m_first);
     return true;
 }
 
@@ -180,14 +202,16 @@ CLogRetrieval::Step CLogRetrieval::next()
         m_next = m_end;
         return m_lastStep = step;
     };
-    if (m_cancel) {
+    if (cancelRequested()) {
         SetStatusText(QStringLiteral("User has cancelled transfer...Exiting loop"));
         return stop(Step::Cancelled);
     }
+    if (m_progress)
+        m_progress->step(index - m_first, QStringLiteral("block %1 of %2").arg(index - m_first + 1).arg(m_end - m_first));
     const std::span<uint8_t> buffer(m_block.data(), size_t(words) * 4);
     const bool ok = m_singleBlockRead ? m_meter.readLogBlock(m_plan.log(), index, words, buffer)
                                       : m_meter.readLogBlocks(m_plan.log(), index, words, buffer);
-    if (m_cancel) {
+    if (cancelRequested()) {
         SetStatusText(QStringLiteral("User has cancelled transfer...Exiting loop"));
         return stop(Step::Cancelled);
     }
@@ -202,6 +226,8 @@ CLogRetrieval::Step CLogRetrieval::next()
     const CLogBlockWriter::Stored stored = m_writer->store(buffer, m_folder, m_prefix, m_startTime, m_failures);
     m_failures.report();
     ++m_blocksStored;
+    if (m_progress)
+        m_progress->step(index - m_first + 1);
     m_bytesWritten += stored.bytes;
     m_recordsWritten += stored.written;
     return m_lastStep = Step::Stored;
@@ -213,9 +239,13 @@ void CLogRetrieval::finish()
         m_writer->release();
     m_writer.reset();
     std::vector<uint8_t>().swap(m_block);
-    if (m_running)
+    if (m_running) {
+        // the meter runs again also after a cancel
+        const CancelShield shield;
         m_meter.resumeMeter();
+    }
     m_running = false;
+    m_progress.reset();
     m_next = m_end;
     SetStatusReady();
 }
@@ -224,4 +254,5 @@ void CLogRetrieval::cancel()
 {
     m_cancel = true;
     m_meter.cancelTransfer();
+    RequestCancel();   // a wait under way ends now, not at its deadline
 }

@@ -23,6 +23,8 @@
 
 #include <QString>
 #include <memory>
+
+class ProgressScope;
 #include <vector>
 
 class CLogRetrieval {
@@ -86,8 +88,9 @@ public:
     int nextBlock() const { return m_next; }
     Step next();
     void finish();
+    // Also the operator's cancel of the running work (Escape, Ctrl-C).
     void cancel();
-    bool cancelRequested() const { return m_cancel; }
+    bool cancelRequested() const;
 
     // ---- what the run did ----
     int blocksStored() const { return m_blocksStored; }
@@ -120,6 +123,7 @@ private:
 
     bool m_running = false;
     bool m_cancel = false;
+    std::unique_ptr<ProgressScope> m_progress;   // from start() to finish()
     int m_first = 0, m_end = 0, m_next = 0;
     std::vector<uint8_t> m_block;
     std::unique_ptr<CLogBlockWriter> m_writer;

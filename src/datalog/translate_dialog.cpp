@@ -1,6 +1,7 @@
 #include "datalog/translate_dialog.h"
 #include "widgets/help_key.h"
 
+#include "platform/progress.h"
 #include "base/file_utils.h"
 #include "datalog/datalog_par_dialog.h"
 #include "platform/host.h"
@@ -141,6 +142,8 @@ void CTranslate::beginTranslation()
     });
     if (done)
         m_lines[4]->setText(m_translation.resultLine());
+    else if (m_translation.cancelled())
+        m_lines[4]->setText(CancelledText());
     for (QPushButton* b : {m_input, m_destination, m_begin, m_close})
         b->setEnabled(true);
     m_running = false;
@@ -148,6 +151,9 @@ void CTranslate::beginTranslation()
 
 void CTranslate::reject()
 {
-    if (!m_running)
+    // Escape while translating stops after the current chunk
+    if (m_running)
+        RequestCancel();
+    else
         QDialog::reject();
 }

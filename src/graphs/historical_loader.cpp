@@ -4,6 +4,7 @@
 #include "datalog/series_stream.h"
 #include "params/records.h"
 #include "platform/host.h"
+#include "platform/progress.h"
 #include "platform/tick_clock.h"
 
 #include <cmath>
@@ -76,7 +77,8 @@ bool readGroup(GraphControl& graph, Stream& stream, FileGroup& group, std::vecto
         }
     };
     bool more = true;
-    while (more) {
+    // a cancel ends the file as a read error would: what was read stays
+    while (more && !CancelRequested()) {
         more = stream.readBlock(block);
         take();
         flush();
@@ -139,7 +141,14 @@ void LoadHistoricalSeries(GraphControl& graph, const QString& folder, DataSetKin
         return;
 
     view.setBusy(true);
+    ProgressScope progress(QStringLiteral("Reading the data set"), int(groups.size()));
+    int groupIndex = 0;
     for (FileGroup& group : groups) {
+        progress.step(groupIndex, QStringLiteral("file %1 of %2").arg(groupIndex + 1).arg(groups.size()));
+        ++groupIndex;
+        // files not begun stay not loaded; the next selection reads them
+        if (CancelRequested())
+            break;
         view.setProgress(0, kProgressSteps);
         std::vector<int> fields;
         for (size_t index : group.readings)
@@ -161,6 +170,8 @@ void LoadHistoricalSeries(GraphControl& graph, const QString& folder, DataSetKin
         else if (!ok)
             host().message(QStringLiteral("File System Error: Unable to retrieve record"));
     }
+    if (CancelWasRequested())
+        host().reportCancelled(CancelledText());
 
     // The axes, series by series in list order.
     for (const Reading& rd : readings) {

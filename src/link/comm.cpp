@@ -5,6 +5,7 @@
 #include "link/serial_backend.h"
 #include "link/traffic_log.h"
 #include "platform/host.h"
+#include "platform/progress.h"
 #include "platform/pump.h"
 #include "platform/tick_clock.h"
 
@@ -50,6 +51,8 @@ void CComm::dropBackend()
     m_backend->close();
     m_backend.reset();
 }
+
+bool CComm::stopping() const { return m_closing || CancelRequested(); }
 
 void CComm::Retire()
 {
@@ -109,17 +112,17 @@ bool CComm::OpenLink(int32_t kind)
                 if (attempt > 0) {
                     // A modem wants a moment between a failed call and the next.
                     const int64_t resume = std::min(deadline, TickCount() + kRedialPauseMs);
-                    while (!m_closing && TickCount() < resume)
+                    while (!stopping() && TickCount() < resume)
                         waitStep(resume, false);
                 }
-                if (m_closing || TickCount() >= deadline)
+                if (stopping() || TickCount() >= deadline)
                     break;
                 m_dialFailed = false;
                 if (!m_backend->dial(m_phone)) {
                     m_dialFailed = true;    // a number that cannot be dialled
                     break;
                 }
-                while (!m_connected && !m_dialFailed && !m_closing && TickCount() < deadline)
+                while (!m_connected && !m_dialFailed && !stopping() && TickCount() < deadline)
                     waitStep(deadline, false);
                 if (!m_connected && !m_dialFailed)
                     break;                  // the bound (or a close) ended the call
@@ -131,7 +134,7 @@ bool CComm::OpenLink(int32_t kind)
         }
         break;
     }
-    const bool ok = m_connected && !m_dialFailed && !m_closing;
+    const bool ok = m_connected && !m_dialFailed && !stopping();
     if (ok) {
         m_openFailure = {};
     } else if (m_backend) {
@@ -284,7 +287,7 @@ bool CComm::waitLoop(const std::function<uint32_t()>& target, int64_t deadline)
         for (;;) {
             if (timedOut)
                 break;
-            if (TickCount() >= deadline || m_closing)
+            if (TickCount() >= deadline || stopping())
                 timedOut = true;
             waitStep(deadline, timedOut);
             if (m_rxOverflow || m_rxCount >= target())

@@ -148,6 +148,9 @@ public:
     // waits end at once, protocols stop at their next step, and the port
     // closes when the last lease lets go.
     bool closing() const { return m_closing; }
+    // Closing, or the operator cancelled the running work: waits end and
+    // retry loops make no further attempt.
+    bool stopping() const;
     // The comm center lets go: closes the link now when nothing holds it,
     // else marks it closing.
     void Retire();

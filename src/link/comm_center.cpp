@@ -87,7 +87,7 @@ bool CCommCenter::ConnectLink(int index, int32_t kind)
     link.m_ipAddress = entry.addressText;
     link.m_tcpPort = static_cast<uint32_t>(entry.tcpPort);
     link.m_retries = CComm::kDefaultRetries;
-    return link.OpenLink(kind) && !link.closing();
+    return link.OpenLink(kind) && !link.stopping();
 }
 
 void CCommCenter::SetLinkPhone(int index, const QString& phone)

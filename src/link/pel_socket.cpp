@@ -39,7 +39,7 @@ bool TcpBackend::open()
     m_socket->connectToHost(m_link.m_ipAddress, static_cast<quint16>(m_link.m_tcpPort));
     const int64_t deadline = TickCount() + std::max(0, m_link.m_connectTimeoutMs);
     while (m_socket && m_socket->state() != QAbstractSocket::ConnectedState && !m_connectFailed &&
-           !m_link.closing() && TickCount() < deadline)
+           !m_link.stopping() && TickCount() < deadline)
         PumpWaitUntil(deadline);
     m_connecting = false;
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {

@@ -2,6 +2,7 @@
 
 #include "link/comm.h"
 #include "platform/host.h"
+#include "platform/progress.h"
 #include "platform/pump.h"
 #include "platform/tick_clock.h"
 
@@ -473,9 +474,18 @@ CBlockProtocol::Wait CBlockProtocol::awaitBurst(CComm& link, const Frame& sent, 
     return result;
 }
 
-bool CBlockProtocol::Attention(CComm& link)
+bool CBlockProtocol::Attention(CComm& link, bool showAttempts)
 {
-    for (int attempt = 0; attempt < kAttentionAttempts && !link.closing(); ++attempt) {
+    std::optional<ProgressScope> attempts;
+    for (int attempt = 0; attempt < kAttentionAttempts && !link.stopping(); ++attempt) {
+        if (showAttempts || attempt > 0) {
+            if (!attempts)
+                attempts.emplace(QString(), kAttentionAttempts);
+            attempts->step(attempt, QStringLiteral("waiting for the meter: attempt %1 of %2")
+                                        .arg(attempt + 1).arg(kAttentionAttempts));
+        }
+        if (link.stopping())
+            break;
         const Frame f = prepare(block::Attention);
         SendSpaced(link, f);
         Frame echo;
@@ -591,7 +601,7 @@ bool CBlockProtocol::ReadLogBlock(CComm& link, int log, int blockIndex, int word
     const auto dataBytes = static_cast<uint32_t>(4 * words);
     const uint32_t wanted = block::kFrameBytes + dataBytes;
     std::vector<uint8_t> data(dataBytes);
-    for (int attempt = 1; attempt <= kLogBlockAttempts && !link.closing(); ++attempt) {
+    for (int attempt = 1; attempt <= kLogBlockAttempts && !link.stopping(); ++attempt) {
         FrameFields fields;
         fields.selector = static_cast<uint8_t>(log);
         fields.extra = static_cast<uint8_t>(blockIndex);
@@ -638,16 +648,18 @@ bool CBlockProtocol::ReadLogBlocks(CComm& link, int log, int blockIndex, int wor
     PumpDelay(100);
 
     const std::vector<block::SubBlock> plan = block::subBlockPlan(words);
+    ProgressScope progress(QString(), static_cast<int>(plan.size()));
     std::size_t next = 0;
     int retries = 0;
-    while (next < plan.size() && retries < kSubBlockRetries && !m_cancel && !link.closing()) {
+    while (next < plan.size() && retries < kSubBlockRetries && !m_cancel && !link.stopping()) {
         const block::SubBlock& sub = plan[next];
         FrameFields subFields;
         subFields.subIndex = static_cast<uint8_t>(sub.index);
         subFields.subWords = static_cast<uint16_t>(sub.words);
         const Frame f = prepare(block::LogBlock, subFields);
+        progress.step(static_cast<int>(next), QStringLiteral("part %1 of %2").arg(next + 1).arg(plan.size()));
         PumpDelay(50);
-        if (link.closing())
+        if (link.stopping())
             break;
         sendFrame(link, f);
         if (retries == 0)

@@ -187,7 +187,9 @@ public:
 
     CBlockProtocol();
 
-    bool Attention(CComm& link);
+    // Wakes the meter. The attempts show as progress from the first one
+    // when `showAttempts` (a connect), else from the first retry.
+    bool Attention(CComm& link, bool showAttempts = false);
     void SendSpaced(CComm& link, const block::Frame& frame);
     bool ReceiveItem(CComm& link, int command, std::span<uint8_t> destination);
     bool SendItem(CComm& link, int command, std::span<const uint8_t> source);

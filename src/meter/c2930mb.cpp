@@ -12,8 +12,10 @@
 #include "params/param_printout.h"
 #include "params/text_param_file.h"
 #include "platform/host.h"
+#include "platform/progress.h"
 #include "platform/pump.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -170,6 +172,12 @@ void C2930MB::status(const QString& text)
 {
     m_lastStatus = text;
     host().setStatusText(text);
+}
+
+void C2930MB::transferStep(const QString& text)
+{
+    if (m_transfer)
+        m_transfer->step(m_transferDone++, text);
 }
 
 // ---- MeterInfo words -----------------------------------------------------
@@ -516,10 +524,17 @@ bool C2930MB::ReceiveAll()
 {
     if (!m_connected)
         return false;
+    const int blocks = (map::ImageValues + map::ReceiveBlockValues - 1) / map::ReceiveBlockValues;
+    const bool extra = imageValues() > map::ImageValues;
+    ProgressScope progress(QStringLiteral("Receiving parameters"), 1 + blocks + (extra ? 1 : 0));
+    m_transfer = &progress;
+    m_transferDone = 0;
+    const auto done = qScopeGuard([this] { m_transfer = nullptr; });
     status(QStringLiteral("Getting Firmware Version"));
+    transferStep(QStringLiteral("Getting Firmware Version"));
     float firmware = 0.0f;
     if (!readHolding(1, map::FirmwareRegister, &firmware, 2)) {
-        host().message(QStringLiteral("Unable to Get Firmware Version\nCheck connection"));
+        ReportFailure(QStringLiteral("Unable to Get Firmware Version\nCheck connection"));
         return false;
     }
     PumpDelay(100);
@@ -530,14 +545,18 @@ bool C2930MB::ReceiveAll()
         const int n = std::min(map::ReceiveBlockValues, map::ImageValues - v);
         const int reg = map::registerOf(v);
         status(QString::asprintf("Retrieving block at register %d", reg));
+        transferStep(QStringLiteral("Retrieving block %1 of %2").arg(v / map::ReceiveBlockValues + 1).arg(blocks));
         if (!readHolding(n, reg, &image[size_t(v)])) {
-            host().message(QString::asprintf("Parameter retrieval failed at register index %d", reg));
+            ReportFailure(QString::asprintf("Parameter retrieval failed at register index %d", reg));
             return false;
         }
         PumpDelay(100);
     }
+    if (extra)
+        transferStep(QStringLiteral("Retrieving the Plus block"));
     if (!receiveExtra(image))
         return false;
+    progress.step(m_transferDone);
 
     ApplyImage(image);
     MeterInfo info = m_params.info();
@@ -561,12 +580,12 @@ bool C2930MB::prepareSendImage(std::vector<uint32_t>& image)
     // The meter keeps its own clock and pulse/burst mode: send back what it holds.
     PumpDelay(100);
     if (!readHolding(2, map::ClockRegister, &image[map::Clock], 2)) {
-        host().message(QStringLiteral("Unable to get current RTC setting from flowmeter"));
+        ReportFailure(QStringLiteral("Unable to get current RTC setting from flowmeter"));
         return false;
     }
     PumpDelay(100);
     if (!readHolding(1, map::PulseBurstRegister, &image[map::PulseBurst], 2)) {
-        host().message(QStringLiteral("Unable to get current Pulse/Burst setting from flowmeter"));
+        ReportFailure(QStringLiteral("Unable to get current Pulse/Burst setting from flowmeter"));
         return false;
     }
     return true;
@@ -579,10 +598,13 @@ bool C2930MB::sendBlocks(const std::vector<uint32_t>& image, bool blockWrite)
         const int n = std::min(map::SendBlockValues, total - v);
         const int reg = map::registerOf(v);
         status(QString::asprintf("Sending block at register %d", reg));
+        transferStep(QStringLiteral("Sending block %1 of %2")
+                         .arg(v / map::SendBlockValues + 1)
+                         .arg((total + map::SendBlockValues - 1) / map::SendBlockValues));
         PumpDelay(100);
         const bool ok = blockWrite ? writeBlockValues(n, reg, &image[size_t(v)]) : writeValues(n, reg, &image[size_t(v)]);
         if (!ok) {
-            host().message(QString::asprintf("Parameter transmission failed at register index %d", reg));
+            ReportFailure(QString::asprintf("Parameter transmission failed at register index %d", reg));
             return false;
         }
     }
@@ -602,8 +624,19 @@ bool C2930MB::SendAll()
 {
     if (!m_connected)
         return false;
+    const int blocks = (imageValues() + map::SendBlockValues - 1) / map::SendBlockValues;
+    // the 2930+ adds its permission read and the three DSP commands
+    const bool extra = imageValues() > map::ImageValues;
+    ProgressScope progress(QStringLiteral("Sending parameters"), 1 + blocks + (extra ? 4 : 0));
+    m_transfer = &progress;
+    m_transferDone = 0;
+    const auto done = qScopeGuard([this] { m_transfer = nullptr; });
     std::vector<uint32_t> image;
-    return prepareSendImage(image) && sendImage(image);
+    transferStep(QStringLiteral("Reading the meter's clock and pulse mode"));
+    if (!prepareSendImage(image) || !sendImage(image))
+        return false;
+    progress.step(m_transferDone);
+    return true;
 }
 
 bool C2930MB::SetSectionVolume(int section, float value)
@@ -701,18 +734,26 @@ bool C2930MB::Connect()
     int attempts = 0;
     bool verified = false;
     bool opened = false;
-    while (!verified) {
+    // ends before the box that tells the result
+    std::optional<ProgressScope> progress(std::in_place, QStringLiteral("Connecting to the meter"), 3);
+    const auto showAttempt = [&] {
+        progress->step(attempts, QStringLiteral("attempt %1 of 3").arg(std::min(attempts + 1, 3)));
+    };
+    showAttempt();
+    while (!verified && !CancelRequested()) {
         opened = false;
         if (!m_commCenter->ConnectLink(index, kind)) {
             status(QStringLiteral("Unable to connect"));
-            if (++attempts <= 3)
+            if (++attempts <= 3) {
+                showAttempt();
                 continue;
+            }
             break;
         }
         m_connected = true;  // lets the verification reads use the link
         opened = true;
         bool gaveUp = false;
-        while (!verified && !gaveUp) {
+        while (!verified && !gaveUp && !CancelRequested()) {
             float firmware = 0.0f;
             PumpDelay(10);
             bool ok = readHolding(1, map::FirmwareRegister, &firmware);
@@ -728,26 +769,37 @@ bool C2930MB::Connect()
                 verified = true;
                 break;
             }
+            if (CancelRequested())
+                break;
             ++attempts;
             status(QString::asprintf("Unable to verify connection Attempt #%d", attempts));
             if (attempts > 2)
                 gaveUp = true;
+            else
+                showAttempt();
         }
         if (gaveUp)
             break;
     }
 
     if (!verified) {
-        const QString last = m_lastStatus;
-        const QString why = failureText(index, opened);
+        const bool cancelled = CancelWasRequested();
+        const QString last = cancelled ? CancelledText() : m_lastStatus;
+        const QString why = cancelled ? QString() : failureText(index, opened);
         // A failed connect leaves no entry behind, so the port can be tried again.
         m_connected = false;
         closeLinkEntry();
-        status(last);
-        host().message((opened ? QStringLiteral("Unable to verify connection") : QStringLiteral("Unable to connect")) +
-                       QStringLiteral("\n\n") + why);
+        if (cancelled) {
+            m_lastStatus = last;
+            host().reportCancelled(last);
+        } else {
+            status(last);
+            host().message((opened ? QStringLiteral("Unable to verify connection") : QStringLiteral("Unable to connect")) +
+                           QStringLiteral("\n\n") + why);
+        }
         return false;
     }
+    progress.reset();
     host().message(QStringLiteral("Connection to meter confirmed"));
     status(statusBefore);
     return true;

@@ -17,6 +17,7 @@
 
 class CComm;
 struct ConnectionChoice;
+class ProgressScope;
 
 class C2930MB : public CMeter {
 public:
@@ -140,6 +141,10 @@ protected:
     bool writeBlockValues(int count, int firstRegister, const void* source);
 
     void status(const QString& text);
+    // Steps of the running receive or send (nothing outside one).
+    void transferStep(const QString& text);
+    ProgressScope* m_transfer = nullptr;
+    int m_transferDone = 0;
 
     // Serial settings passed to the comm center for a connection choice
     // over a link of `kind` (LinkKind).

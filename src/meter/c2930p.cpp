@@ -3,6 +3,7 @@
 #include "link/comm.h"
 #include "meter/register_protocol.h"
 #include "platform/host.h"
+#include "platform/progress.h"
 #include "platform/pump.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ int C2930P::GetPcParityIndex() { return plus().SerialParity; }
 bool C2930P::receiveExtra(std::vector<uint32_t>& image)
 {
     if (!readHolding(map::PlusValues, map::PlusRegister, &image[map::Plus], 2)) {
-        host().message(QStringLiteral("Parameter retrieval failed reading Plus Block"));
+        ReportFailure(QStringLiteral("Parameter retrieval failed reading Plus Block"));
         return false;
     }
     return true;
@@ -151,13 +152,16 @@ bool C2930P::StartDsp()
 {
     if (!HasPlusFeatures() || !m_connected)
         return false;
+    // puts the meter back to measuring, also after the operator cancelled
+    const CancelShield shield;
     return privileged(modbus::DspStart);
 }
 
 bool C2930P::sendImage(std::vector<uint32_t>& image)
 {
+    transferStep(QStringLiteral("Reading the permission word"));
     if (!readHolding(1, map::PermissionRegister, &image[map::Permission], 2)) {
-        host().message(QStringLiteral("Unable to retrieve permission from flowmeter"));
+        ReportFailure(QStringLiteral("Unable to retrieve permission from flowmeter"));
         return false;
     }
     if (!sendBlocks(image, true)) {
@@ -165,16 +169,21 @@ bool C2930P::sendImage(std::vector<uint32_t>& image)
         return false;
     }
 
+    transferStep(QStringLiteral("Stopping the DSP"));
     if (!StopDsp()) {
         // The meter may have stopped and lost only the reply: run it again.
         StartDsp();
-        host().message(QStringLiteral("DSP stop command not confirmed\n\nThe parameters were not transferred to the DSP"));
+        ReportFailure(QStringLiteral("DSP stop command not confirmed\n\nThe parameters were not transferred to the DSP"));
         return false;
     }
+    // With the DSP stopped the transfer is finished rather than abandoned:
+    // a cancel from here on would leave the meter not measuring.
+    const CancelShield committing;
 
     PumpDelay(100);
     QString text = QStringLiteral("Initiating transfer to DSP ");
     status(text);
+    transferStep(QStringLiteral("Transferring to the DSP"));
     bool transferred = false;
     for (int attempt = 0; attempt < kPrivilegedAttempts; ++attempt) {
         if (attempt > 0) {
@@ -195,6 +204,7 @@ bool C2930P::sendImage(std::vector<uint32_t>& image)
     }
 
     status(QStringLiteral("Parameters transferred to the DSP"));
+    transferStep(QStringLiteral("Starting the DSP"));
     PumpDelay(50);
     const bool started = StartDsp();
     PumpDelay(1000);

@@ -13,12 +13,14 @@
 #include "params/param_printout.h"
 #include "params/text_param_file.h"
 #include "platform/host.h"
+#include "platform/progress.h"
 #include "platform/pump.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
 #include <algorithm>
+#include <optional>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -136,7 +138,7 @@ bool C3640::receiveTwice(int command, std::span<uint8_t> destination)
     const LinkLease held = lease();
     if (!held)
         return false;
-    for (int attempt = 0; attempt < 2 && !held->closing(); ++attempt)
+    for (int attempt = 0; attempt < 2 && !held->stopping(); ++attempt)
         if (m_protocol.ReceiveItem(*held, command, destination))
             return true;
     return false;
@@ -147,7 +149,7 @@ bool C3640::sendTwice(int command, std::span<const uint8_t> source)
     const LinkLease held = lease();
     if (!held)
         return false;
-    for (int attempt = 0; attempt < 2 && !held->closing(); ++attempt)
+    for (int attempt = 0; attempt < 2 && !held->stopping(); ++attempt)
         if (m_protocol.SendItem(*held, command, source))
             return true;
     return false;
@@ -376,6 +378,15 @@ bool C3640::ReceiveAll()
         return false;
     // received into a copy, committed only when every step succeeded
     ParameterSet received = m_params;
+    ProgressScope progress(QStringLiteral("Receiving parameters"), 9);
+    int done = 0;
+    // a stopped receive leaves the meter running, as a finished one does
+    const auto fail = [&](const char* text) {
+        if (CancelWasRequested())
+            ResumeMeter();
+        ReportFailure(QString::fromUtf8(text));
+        return false;
+    };
     struct Step {
         RecordKind kind;
         const char* statusText;
@@ -392,32 +403,30 @@ bool C3640::ReceiveAll()
     };
     for (const Step& step : steps) {
         status(step.statusText);
+        progress.step(done++, QString::fromUtf8(step.statusText));
         const ItemPlace place = placeOf(step.kind);
         std::vector<uint8_t> item(static_cast<size_t>(4 * place.words));
-        if (!receiveTwice(place.readCommand, item)) {
-            host().message(QString::fromUtf8(step.failure));
-            return false;
-        }
+        if (CancelRequested() || !receiveTwice(place.readCommand, item))
+            return fail(step.failure);
         storeItem(received, place.base, item);
     }
 
     status("Getting Firmware Version");
+    progress.step(done++, QStringLiteral("Getting Firmware Version"));
     uint8_t firmware[4];
-    if (!receiveTwice(block::Firmware, firmware)) {
-        host().message(QStringLiteral("Unable to Get Firmware Version\nCheck connection"));
-        return false;
-    }
+    if (CancelRequested() || !receiveTwice(block::Firmware, firmware))
+        return fail("Unable to Get Firmware Version\nCheck connection");
     uint8_t fw[4];
     block::putFloat(fw, static_cast<float>(block::getWord(firmware)));
     storeItem(received, kFirmwareWord, fw);
 
     status("Getting Flowmeter ID");
+    progress.step(done++, QStringLiteral("Getting Flowmeter ID"));
     std::vector<uint8_t> id(static_cast<size_t>(4 * kFlowMeterIdPlace.words));
-    if (!receiveTwice(block::ReadFlowMeterId, id)) {
-        host().message(QStringLiteral("Unable to Get Flowmeter ID\nCheck connection"));
-        return false;
-    }
+    if (CancelRequested() || !receiveTwice(block::ReadFlowMeterId, id))
+        return fail("Unable to Get Flowmeter ID\nCheck connection");
     storeItem(received, kFlowMeterIdPlace.base, id);
+    progress.step(done);
 
     DeriveMeterInfo(received);
     m_params = received;
@@ -446,19 +455,27 @@ bool C3640::SendAll()
         {RecordKind::Output, "Sending Analog Output Parameters", "Unable to send Analog Parameters\nCommunication with Flowmeter Failed"},
         {RecordKind::Relay, "Sending Contact Closure Parameters", "Unable to send Relay Parameters\nCommunication with Flowmeter Failed"},
     };
+    ProgressScope progress(QStringLiteral("Sending parameters"), 7);
+    int done = 0;
+    const auto fail = [&](const char* text) {
+        if (CancelWasRequested())
+            ResumeMeter();
+        ReportFailure(QString::fromUtf8(text));
+        return false;
+    };
     for (const Step& step : steps) {
         status(step.statusText);
+        progress.step(done++, QString::fromUtf8(step.statusText));
         const ItemPlace place = placeOf(step.kind);
-        if (!sendTwice(place.writeCommand(), itemOf(m_params, place.base, place.words))) {
-            host().message(QString::fromUtf8(step.failure));
-            return false;
-        }
+        if (CancelRequested() || !sendTwice(place.writeCommand(), itemOf(m_params, place.base, place.words)))
+            return fail(step.failure);
     }
     status("Setting Flowmeter ID");
-    if (!sendTwice(block::WriteFlowMeterId, itemOf(m_params, kFlowMeterIdPlace.base, kFlowMeterIdPlace.words))) {
-        host().message(QStringLiteral("Unable to Set Flowmeter ID\nCommunication with Flowmeter Failed"));
-        return false;
-    }
+    progress.step(done++, QStringLiteral("Setting Flowmeter ID"));
+    if (CancelRequested() ||
+        !sendTwice(block::WriteFlowMeterId, itemOf(m_params, kFlowMeterIdPlace.base, kFlowMeterIdPlace.words)))
+        return fail("Unable to Set Flowmeter ID\nCommunication with Flowmeter Failed");
+    progress.step(done);
     status("Ready...");
     return true;
 }
@@ -479,6 +496,8 @@ bool C3640::Connect()
     choice.serverPort = kTcpPort;
     if (!host().chooseConnection(choice))
         return false;
+    // ends before the box that tells the result
+    std::optional<ProgressScope> progress(std::in_place, QStringLiteral("Connecting to the meter"));
     if (choice.protocol == LinkRs485)
         m_meterAddress = choice.meterId;
     const int32_t kind = LinkKindOf(choice);
@@ -501,17 +520,20 @@ bool C3640::Connect()
         failure.cause = ConnectCause::LinkFailed;
         if (const CComm* link = m_commCenter->Link(index))
             failure.linkFailure = link->openFailure();
-        host().message(QStringLiteral("Not able to connect to meter\n\n") + ConnectFailureText(failure));
+        ReportFailure(QStringLiteral("Not able to connect to meter\n\n") + ConnectFailureText(failure));
         // a failed attempt must not keep the port for the next one
         m_commCenter->CloseLinkEntry(index);
         m_linkIndex = -1;
         return false;
     }
     bool verified = false;
-    if (const LinkLease held = lease(); held && m_protocol.Attention(*held)) {
+    if (const LinkLease held = lease(); held && m_protocol.Attention(*held, true)) {
         PumpDelay(150);
         m_protocol.ResumeMeter(*held);
         verified = true;
+    } else if (held && CancelWasRequested()) {
+        // an attention the meter took but answered too late must not leave it waiting
+        m_protocol.ResumeMeter(*held);
     } else if (held) {
         const bool answered = held->receivedSinceOpen() > 0;
         failure.otherModel = ProbeOtherFamily(*held, m_modelCode, m_meterAddress);
@@ -520,9 +542,10 @@ bool C3640::Connect()
                                            : ConnectCause::NoReply;
     }
     if (verified) {
+        progress.reset();
         host().message(QStringLiteral("Connection to meter verified"));
     } else {
-        host().message(QStringLiteral("Connection to meter not verified\n\n") + ConnectFailureText(failure));
+        ReportFailure(QStringLiteral("Connection to meter not verified\n\n") + ConnectFailureText(failure));
         Disconnect();
     }
     return m_connected;

@@ -128,7 +128,7 @@ bool readValues(CComm& link, uint8_t function, int32_t count, int32_t slave, voi
         modbus::ReadRequestPdu(function, static_cast<uint16_t>(address), static_cast<uint16_t>(registers));
     std::vector<uint8_t> reply;
     // A link the operator let go of is not asked again.
-    for (int attempt = 0; attempt < link.m_retries && !link.closing(); ++attempt) {
+    for (int attempt = 0; attempt < link.m_retries && !link.stopping(); ++attempt) {
         const modbus::FramingRules& rules = rulesOf(link);
         const uint16_t transaction = sendRequest(link, rules, static_cast<uint8_t>(slave), pdu);
         const uint32_t got = awaitReply(link, rules, reply, static_cast<uint32_t>(rules.readReplySize(int(dataBytes))),
@@ -160,7 +160,7 @@ bool writeValues(CComm& link, uint8_t function, int32_t count, int32_t firstRegi
                                                    modbus::ValuesToRegisters(source, count));
     const uint32_t timeUnit = modbus::WriteTimeUnit(4 * static_cast<uint32_t>(count));
     std::vector<uint8_t> reply;
-    for (int attempt = 0; attempt < link.m_retries && !link.closing(); ++attempt) {
+    for (int attempt = 0; attempt < link.m_retries && !link.stopping(); ++attempt) {
         const modbus::FramingRules& rules = rulesOf(link);
         const uint16_t transaction = sendRequest(link, rules, static_cast<uint8_t>(slave), pdu);
         const uint32_t got = awaitReply(link, rules, reply, static_cast<uint32_t>(modbus::ShortReplySize()), timeUnit);
@@ -198,7 +198,7 @@ bool WriteBlockValues(CComm& link, int32_t count, int32_t firstRegister, int32_t
 bool SendPrivilegedCommand(CComm& link, int32_t function, int32_t slave)
 {
     if (function < 0 || function > 255 || !modbus::IsPrivileged(static_cast<uint8_t>(function)) || !slaveOk(slave) ||
-        link.closing())
+        link.stopping())
         return refuse(link);
     const uint8_t fn = static_cast<uint8_t>(function);
     const QByteArray pdu = modbus::PrivilegedRequestPdu(fn, PrivilegedKey());

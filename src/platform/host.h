@@ -3,8 +3,10 @@
 // installs QtHost, tests a ScriptedHost, the command line a ConsoleHost.
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 class QObject;
+struct ProgressFrame;
 
 // What the connection dialog gathers for a meter's Connect. The meter fills
 // the "given" fields before asking; the host's answer fills the rest.
@@ -53,6 +55,13 @@ public:
 
     // Help page of a topic, or a note that help is not installed.
     virtual void showHelp(const QString& topic) = 0;
+
+    // The progress of long work changed (platform/progress.h): the open
+    // scopes, outermost first; empty when the work ended. A host that can
+    // offer Cancel calls RequestCancel() when the operator asks.
+    virtual void showProgress(const std::vector<ProgressFrame>& /*frames*/) {}
+    // The operator's cancel ended the work: said once, instead of an error.
+    virtual void reportCancelled(const QString& text) { setStatusText(text); }
 
     // Parent for dialogs the core opens through widget code (may be null).
     virtual QObject* dialogParent() { return nullptr; }

@@ -1,6 +1,7 @@
 #include "platform/qt_host.h"
 #include "platform/file_filter.h"
 #include "platform/help_page.h"
+#include "platform/progress_pane.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,6 +43,25 @@ void QtHost::setStatusText(const QString& text)
 {
     if (m_mainWindow)
         m_mainWindow->statusBar()->showMessage(text);
+}
+
+ProgressPane* QtHost::progressPane() const { return m_progressPane.data(); }
+
+void QtHost::showProgress(const std::vector<ProgressFrame>& frames)
+{
+    if (!m_mainWindow)
+        return;
+    if (m_progressPane && m_progressPane->window() != m_mainWindow)
+        m_progressPane.clear();
+    if (!m_progressPane) {
+        if (frames.empty())
+            return;
+        // before the CAP / NUM / SCRL indicators, without stretch: the
+        // meter's own texts (retries, time-outs) keep the left of the bar
+        m_progressPane = new ProgressPane(m_mainWindow, m_mainWindow->statusBar());
+        m_mainWindow->statusBar()->insertPermanentWidget(0, m_progressPane);
+    }
+    m_progressPane->showFrames(frames);
 }
 
 bool QtHost::chooseFile(const FileChoice& request, bool save, QString& path)

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <functional>
 
+class ProgressPane;
 class QMainWindow;
 class QWidget;
 
@@ -35,6 +36,10 @@ public:
     bool chooseConnection(ConnectionChoice& choice) override;
     void showHelp(const QString& topic) override;
     QObject* dialogParent() override;
+    void showProgress(const std::vector<ProgressFrame>& frames) override;
+
+    // The main window's progress pane (null until long work first ran).
+    ProgressPane* progressPane() const;
 
     // The title of every message box.
     static QString title();
@@ -47,4 +52,5 @@ private:
     ConnectionDialog m_connectionDialog;
     HelpViewer m_helpViewer;
     QString m_helpFolder;
+    QPointer<ProgressPane> m_progressPane;
 };

@@ -1,6 +1,7 @@
 #include "common/scripted_host.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 ScriptedHost::ScriptedHost(bool install) : m_installed(install)
 {
@@ -19,6 +20,9 @@ ScriptedHost::~ScriptedHost()
 void ScriptedHost::clear()
 {
     m_events.clear();
+    m_progress.clear();
+    m_cancelReports.clear();
+    m_cancelPressed = false;
     m_lastStatus.clear();
     m_fileRequests.clear();
     m_connectionRequests.clear();
@@ -107,3 +111,51 @@ bool ScriptedHost::chooseConnection(ConnectionChoice& choice)
 }
 
 void ScriptedHost::showHelp(const QString& topic) { m_events.push_back({Kind::Help, topic}); }
+
+void ScriptedHost::showProgress(const std::vector<ProgressFrame>& frames)
+{
+    m_progress.push_back(frames);
+    if (!frames.empty() && m_cancelWhen && m_cancelWhen(frames)) {
+        m_cancelWhen = nullptr;
+        m_cancelPressed = true;
+        RequestCancel();
+    }
+}
+
+void ScriptedHost::reportCancelled(const QString& text)
+{
+    m_cancelReports.append(text);
+    setStatusText(text);
+}
+
+QStringList ScriptedHost::progressTexts() const
+{
+    QStringList out;
+    for (const Frames& f : m_progress) {
+        const QString text = ProgressText(f);
+        if (!text.isEmpty())
+            out.append(text);
+    }
+    return out;
+}
+
+int ScriptedHost::mostStepsShown() const
+{
+    int most = 0;
+    for (const Frames& f : m_progress)
+        most = std::max(most, ProgressBar(f).first);
+    return most;
+}
+
+void ScriptedHost::cancelAtStep(int done)
+{
+    cancelWhen([done](const Frames& f) {
+        const auto [shown, total] = ProgressBar(f);
+        return total > 0 && shown >= done;
+    });
+}
+
+void ScriptedHost::cancelAtText(const QString& text)
+{
+    cancelWhen([text](const Frames& f) { return ProgressText(f).contains(text); });
+}

@@ -8,10 +8,12 @@
 //   runTheOperation();
 //   EXPECT_EQ(h.messages(), QStringList{"Connection to meter confirmed"});
 #include "platform/host.h"
+#include "platform/progress.h"
 
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -59,6 +61,24 @@ public:
     }
     void clear();
 
+    // Progress: every update as the host saw it (an empty stack ends the
+    // work), and the operator's Cancel, pressed on the first update for
+    // which `when` holds (once; a new arm replaces it).
+    using Frames = std::vector<ProgressFrame>;
+    const std::vector<Frames>& progressUpdates() const { return m_progress; }
+    // The one-line texts of the updates, empty ones left out.
+    QStringList progressTexts() const;
+    // The most steps the bar showed, and the bar's total then.
+    int mostStepsShown() const;
+    void cancelWhen(std::function<bool(const Frames&)> when) { m_cancelWhen = std::move(when); }
+    // Cancel once the bar shows `done` steps finished (0: at the first step).
+    void cancelAtStep(int done);
+    // Cancel at the first update whose text contains `text`.
+    void cancelAtText(const QString& text);
+    bool cancelPressed() const { return m_cancelPressed; }
+    // The texts a cancelled operation reported (reportCancelled).
+    QStringList cancelledReports() const { return m_cancelReports; }
+
     void message(const QString& text) override;
     bool askYesNo(const QString& text) override;
     void setStatusText(const QString& text) override;
@@ -67,6 +87,8 @@ public:
     bool chooseFolder(const QString& title, QString& path) override;
     bool chooseConnection(ConnectionChoice& choice) override;
     void showHelp(const QString& topic) override;
+    void showProgress(const std::vector<ProgressFrame>& frames) override;
+    void reportCancelled(const QString& text) override;
 
 private:
     QStringList textsOf(Kind kind) const;
@@ -81,4 +103,8 @@ private:
     std::deque<std::optional<ConnectionChoice>> m_connections;
     std::vector<FileChoice> m_fileRequests;
     std::vector<ConnectionChoice> m_connectionRequests;
+    std::vector<Frames> m_progress;
+    std::function<bool(const Frames&)> m_cancelWhen;
+    bool m_cancelPressed = false;
+    QStringList m_cancelReports;
 };

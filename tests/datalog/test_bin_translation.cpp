@@ -312,4 +312,31 @@ TEST_F(Translation, AnOutputFileThatCannotBeOpenedIsReportedOnce)
     EXPECT_EQ(linesOf(t.destination() + QStringLiteral("/03150024 Q1.csv")).size(), 2500);
 }
 
+
+// A cancel stops between chunks: the chunks written stay, as after a read
+// error; the result says it was cancelled, not that something failed.
+TEST_F(Translation, ACancelStopsBetweenChunksAndKeepsWhatWasWritten)
+{
+    CBinTranslation t;
+    ASSERT_TRUE(t.chooseInput(writeBin("long.bin", binOf(every(2500, 1)))));
+    CBinTranslation::Choice c;
+    c.channels = section(1);
+    c.variables = kAll;
+    host.cancelAtStep(1);
+    int chunks = 0;
+    EXPECT_FALSE(t.translate(c, [&](int64_t, int64_t) { ++chunks; }));
+    EXPECT_TRUE(t.cancelled());
+    EXPECT_EQ(chunks, 1);
+    EXPECT_TRUE(host.messages().isEmpty()) << host.messages().join(" | ").toStdString();
+    EXPECT_EQ(host.cancelledReports(), QStringList{"Cancelled."});
+    const QString q1 = t.destination() + QLatin1Char('/') + t.prefix() + QStringLiteral(" Q1.csv");
+    EXPECT_EQ(linesOf(q1).size(), 1000) << "the first chunk's records, one a second";
+    EXPECT_TRUE(host.progressTexts().contains(QStringLiteral("Translating long \u2013 record 1001 of 2500")));
+
+    // The next translation runs to its end.
+    CBinTranslation again;
+    ASSERT_TRUE(again.chooseInput(writeBin("long.bin", binOf(every(2500, 1)))));
+    EXPECT_TRUE(again.translate(c));
+    EXPECT_FALSE(again.cancelled());
+}
 }  // namespace

@@ -375,6 +375,36 @@ TEST(HistoricalLoader, AxisRangesFollowTheData)
     EXPECT_TRUE(host.messages().isEmpty());
 }
 
+// A cancel between files: the file read stays loaded, the one not begun
+// stays not loaded and is read by the next load, no error box.
+TEST(HistoricalLoader, ACancelLeavesTheFilesNotBegunToTheNextLoad)
+{
+    ScriptedHost host;
+    const QString folder = testenv::freshDir(QStringLiteral("cancel"));
+    writeText(folder + QStringLiteral("/03152024 S.csv"), "03/15/24 10:00:00,100.5,1\r\n03/15/24 10:02:00,199.25,3\r\n");
+    writeText(folder + QStringLiteral("/03152024 Q1.csv"), "03/16/24 00:00:00,-3.5,\r\n03/16/24 00:05:00,250.5,\r\n");
+    RecordingGraph g;
+    std::vector<PlottedSeries> records;
+    int added = 0;
+    RecordingView view;
+    SynchroniseSeries(g, selectionOf({0, 1}), records, PaletteRule::ByCode, added);
+    host.cancelAtStep(1);
+    LoadHistoricalSeries(g, folder, DataSetKind::Csv, 2, records, view);
+    EXPECT_TRUE(host.cancelPressed());
+    EXPECT_TRUE(records[0].loaded);
+    EXPECT_EQ(g.series[0].points.size(), 2u);
+    EXPECT_FALSE(records[1].loaded);
+    EXPECT_TRUE(g.series[1].points.empty());
+    EXPECT_TRUE(host.messages().isEmpty());
+    EXPECT_EQ(host.cancelledReports(), QStringList{"Cancelled."});
+    EXPECT_EQ(view.events, (QStringList{"busy", "done"}));
+
+    LoadHistoricalSeries(g, folder, DataSetKind::Csv, 2, records, view);
+    EXPECT_TRUE(records[1].loaded);
+    EXPECT_EQ(g.series[1].points.size(), 2u);
+    EXPECT_EQ(g.series[0].points.size(), 2u) << "the file read before is not read again";
+}
+
 TEST(HistoricalLoader, FilesThatAreMissingOrCannotBeOpened)
 {
     ScriptedHost host;

@@ -12,6 +12,7 @@
 #include "datalog/data_set.h"
 #include "datalog/log_retrieval.h"
 #include "datalog/log_time.h"
+#include "platform/progress.h"
 #include "link/comm_center.h"
 #include "meter/c3640.h"
 #include "meter/c2930mb.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <bit>
 #include <gtest/gtest.h>
 
@@ -109,6 +111,59 @@ TEST_F(LogAdapter, ARetrievalStoresWhatTheMeterLogged)
         const QByteArray stamp = LogTimeStampText(rec[0], false).toLatin1();
         EXPECT_EQ(eLines[j], stamp + QStringLiteral(",%1,%2,%3\r").arg(int32_t(rec[1])).arg(int32_t(rec[2])).arg(int32_t(rec[3])).toLatin1());
         EXPECT_EQ(qLines[j], stamp + QByteArray(",") + QByteArray::number(double(std::bit_cast<float>(rec[4])), 'f', 3) + ",\r");
+    }
+}
+
+// A cancel stops the download before its next block (or inside a block's
+// sub-blocks): the blocks stored stay, the block under way is not stored,
+// and the meter runs again.
+TEST_F(LogAdapter, ACancelledRetrievalKeepsTheStoredBlocksAndResumesTheMeter)
+{
+    struct Case {
+        float firmware;       // "8..." reads whole blocks, others in sub-blocks
+        const char* cancelAt;
+        int stored;
+        int blockRequests;    // frames asking for a block or a sub-block
+    };
+    const Case cases[] = {
+        {82712000.0f, "block 1 of", 0, 0},
+        {82712000.0f, "block 2 of", 1, 1},
+        {72712000.0f, "part 2 of", 0, 1},
+    };
+    // a little more than two main blocks of five-word records
+    sim3640::LogSettings log;
+    log.records = 2 * 16380 / 5 + 100;
+    peer.device.setLogSettings(log);
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancelAt);
+        MeterInfo info = peer.device.params().info();
+        info.Firmware = c.firmware;
+        peer.device.params().setInfo(info);
+        CLogRetrieval r(logger);
+        r.setFolder(DataRoot() + QStringLiteral("/cancel%1").arg(run++));
+        r.choice().allData = true;
+        ASSERT_TRUE(r.prepare()) << ui.messages().join(" | ").toStdString();
+        ASSERT_TRUE(r.start());
+        ASSERT_GE(r.endBlock() - r.firstBlock(), 2) << "the simulated log spans blocks";
+        ui.clear();
+        peer.commands.clear();
+        ui.cancelAtText(QString::fromLatin1(c.cancelAt));
+        std::vector<CLogRetrieval::Step> steps;
+        while (r.hasNext())
+            steps.push_back(r.next());
+        r.finish();
+        EXPECT_TRUE(ui.cancelPressed());
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back(), CLogRetrieval::Step::Cancelled);
+        EXPECT_EQ(r.blocksStored(), c.stored);
+        EXPECT_EQ(std::count(peer.commands.begin(), peer.commands.end(), int(block::LogBlock)), c.blockRequests)
+            << "nothing asked after the cancel";
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(" | ").toStdString();
+        EXPECT_FALSE(peer.device.stoppedForTransfer()) << "resumed after the cancel";
+        ASSERT_FALSE(peer.commands.empty());
+        EXPECT_EQ(peer.commands.back(), 3) << "the resume is the last frame";
+        EXPECT_FALSE(ProgressActive());
     }
 }
 
