@@ -7,6 +7,7 @@
 #include <map>
 
 class CChildView;
+class CAuditWindow;
 class CTrafficWindow;
 class QAction;
 class QLabel;
@@ -32,6 +33,8 @@ public:
     // View > Traffic.
     void showTraffic();
     CTrafficWindow* trafficWindow() const { return m_traffic; }
+    void showAuditTrail();
+    CAuditWindow* auditWindow() const { return m_audit; }
 
     // ShellUi
     int chooseModel() override;
@@ -57,4 +60,5 @@ private:
     std::map<int, QAction*> m_actions;
     bool m_closed = false;
     CTrafficWindow* m_traffic = nullptr;
+    CAuditWindow* m_audit = nullptr;
 };
