@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
-#include <QTimeZone>
 
 #include <cerrno>
 #include <cstdlib>
@@ -169,7 +168,8 @@ std::optional<AuditRecord> ParseAuditLine(QByteArrayView line)
 bool AppendAuditRecord(const QString& path, const AuditRecord& record, QString* error)
 {
     const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Read access too: the last byte tells whether a crash left a torn line.
+    const int fd = ::open(encoded.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (error)
             *error = causeText(errno);
