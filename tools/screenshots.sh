@@ -11,4 +11,6 @@ PELION_SHOT_DIR=$PWD/docs QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x960x24" "$build/bin/gui_test_dialog_screenshots"
 PELION_SHOT_DIR=$PWD/docs QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1024x700x24" "$build/bin/gui_test_datalog_screenshots"
+PELION_SHOT_DIR=$PWD/docs QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1024x700x24" "$build/bin/gui_test_audit_window" --gtest_filter='AuditScreenshots.*'
 ls -l docs/*.png

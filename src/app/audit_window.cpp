@@ -56,15 +56,23 @@ CAuditWindow::CAuditWindow(QWidget* parent)
     const QFontMetrics metrics(font());
     auto widthOf = [&](const char* sample) { return metrics.horizontalAdvance(QLatin1String(sample)) + 16; };
     m_table->setColumnWidth(TimeColumn, widthOf("0000-00-00 00:00:00"));
+    m_table->setColumnWidth(OperationColumn, widthOf("Send Section 1 parameters"));
+    m_table->setColumnWidth(ChangesColumn, widthOf("Section 1.PipeArea 2.500000 -> 3.000000; System"));
+    m_table->setColumnWidth(ResultColumn, widthOf("Unable to send Section Par"));
+    m_table->setColumnWidth(FamilyColumn, widthOf("Family"));
+    m_table->setColumnWidth(IdColumn, widthOf("Meter ID"));
+    m_table->setColumnWidth(LinkColumn, widthOf("TCP 127.0.0.1:10001"));
+    m_table->setColumnWidth(FirmwareColumn, widthOf("Firmware"));
     m_table->setColumnWidth(UserColumn, widthOf("operator"));
     m_table->setColumnWidth(HostColumn, widthOf("plant-pc-01"));
-    m_table->setColumnWidth(FamilyColumn, widthOf("2930+"));
-    m_table->setColumnWidth(LinkColumn, widthOf("TCP 127.0.0.1:10001"));
-    m_table->setColumnWidth(IdColumn, widthOf("Meter ID"));
-    m_table->setColumnWidth(FirmwareColumn, widthOf("Firmware"));
-    m_table->setColumnWidth(OperationColumn, widthOf("Send Section 1 parameters"));
-    m_table->setColumnWidth(ChangesColumn, widthOf("Section 1.PipeArea 2.500000 -> 3.000000"));
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // What was done and how it ended first; who and where after. The CSV
+    // keeps the column order of the log.
+    QHeaderView* header = m_table->horizontalHeader();
+    const Column shown[] = {TimeColumn,   OperationColumn, ChangesColumn,  ResultColumn, FamilyColumn,
+                            IdColumn,     LinkColumn,      FirmwareColumn, UserColumn,   HostColumn};
+    for (int at = 0; at < int(std::size(shown)); ++at)
+        header->moveSection(header->visualIndex(shown[at]), at);
+    header->setStretchLastSection(true);
     m_table->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
 
     auto* bar = new QHBoxLayout;

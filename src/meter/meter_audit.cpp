@@ -33,7 +33,8 @@ AuditedWrite::AuditedWrite(CMeter& meter, const QString& operation, const QStrin
     m_record.meterId = meter.m_meterAddress;
     m_record.firmware = firmware;
     m_record.operation = meter.m_auditOperation.isEmpty() ? operation : meter.m_auditOperation;
-    m_record.compared = false;
+    // A command that carries no values has nothing to compare.
+    m_record.compared = true;
     m_previousHost = &host();
     m_capture = std::make_unique<Capture>(*m_previousHost);
     setHost(m_capture.get());

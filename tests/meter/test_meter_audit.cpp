@@ -230,7 +230,7 @@ TEST(MeterAudit, EachWriteKindOfThe2930PlusAppendsExactlyOneRecord)
         if (*c.changedLabel)
             EXPECT_TRUE(labelsOf(records[0]).contains(c.changedLabel)) << AuditChangesText(records[0]).toStdString();
         else
-            EXPECT_TRUE(records[0].changes.isEmpty()) << AuditChangesText(records[0]).toStdString();
+            EXPECT_TRUE(AuditChangesText(records[0]).isEmpty()) << AuditChangesText(records[0]).toStdString();
     }
 }
 
