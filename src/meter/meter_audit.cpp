@@ -6,7 +6,17 @@
 #include "meter/meter.h"
 #include "params/param_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+namespace {
+// Writes of several meter objects may overlap (one runs inside another's
+// wait) and end in any order: the captures in force, newest last, and the
+// host they all pass on to.
+std::vector<Host*> g_captures;
+Host* g_realHost = nullptr;
+}
 
 void AuditedWrite::Capture::message(const QString& text)
 {
@@ -35,8 +45,10 @@ AuditedWrite::AuditedWrite(CMeter& meter, const QString& operation, const QStrin
     m_record.operation = meter.m_auditOperation.isEmpty() ? operation : meter.m_auditOperation;
     // A command that carries no values has nothing to compare.
     m_record.compared = true;
-    m_previousHost = &host();
-    m_capture = std::make_unique<Capture>(*m_previousHost);
+    if (g_captures.empty())
+        g_realHost = &host();
+    m_capture = std::make_unique<Capture>(*g_realHost);
+    g_captures.push_back(m_capture.get());
     setHost(m_capture.get());
 }
 
@@ -66,9 +78,10 @@ bool AuditedWrite::finish(bool ok)
         return ok;
     }
     m_finished = true;
+    g_captures.erase(std::remove(g_captures.begin(), g_captures.end(), m_capture.get()), g_captures.end());
     // Someone else may have installed a host meanwhile: leave theirs alone.
     if (&host() == m_capture.get())
-        setHost(m_previousHost);
+        setHost(g_captures.empty() ? g_realHost : g_captures.back());
     if (ok) {
         m_record.result = QString::fromLatin1(kAuditOk);
     } else if (m_capture->declined && m_capture->messages.isEmpty()) {

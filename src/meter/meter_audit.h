@@ -61,7 +61,6 @@ private:
     bool m_active = false;
     bool m_finished = false;
     AuditRecord m_record;
-    Host* m_previousHost = nullptr;
     std::unique_ptr<Capture> m_capture;
 };
 

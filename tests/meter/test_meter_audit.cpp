@@ -338,6 +338,30 @@ TEST(MeterAudit, AnUnwritableLogIsReportedAndTheWriteKeepsItsResult)
         << rig.host.messages()[0].toStdString();
 }
 
+TEST(MeterAudit, OverlappingWritesOfTwoMetersEndInAnyOrder)
+{
+    AuditLogFile log;
+    ScriptedHost host;
+    CCommCenter center;
+    C2930MB first(&center);
+    C2930MB second(&center);
+    auto outer = std::make_unique<AuditedWrite>(first, "first", "");
+    auto inner = std::make_unique<AuditedWrite>(second, "second", "");
+    ::host().message("while both run");
+    outer->finish(false);
+    outer.reset();
+    ::host().message("after the first ended");
+    inner->finish(false);
+    inner.reset();
+    EXPECT_EQ(&::host(), &host) << "the host in force before is back";
+    EXPECT_EQ(host.messages(), (QStringList{"while both run", "after the first ended"}));
+    const QList<AuditRecord> records = log.records();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].operation, "first");
+    EXPECT_EQ(records[1].operation, "second");
+    EXPECT_EQ(records[1].result, "while both run / after the first ended");
+}
+
 // ---- the 3640 -------------------------------------------------------------------
 
 TEST(MeterAudit3640, WritesOfThe3640AppendOneRecordEach)
