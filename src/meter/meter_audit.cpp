@@ -3,6 +3,7 @@
 #include "base/file_utils.h"
 #include "link/comm.h"
 #include "link/comm_center.h"
+#include "link/link_backend.h"
 #include "meter/meter.h"
 #include "params/param_file.h"
 
@@ -118,8 +119,15 @@ QString AuditLinkText(const CMeter& meter)
     if (entry->kind == LinkTcpIp)
         return QStringLiteral("TCP %1:%2").arg(entry->addressText).arg(entry->tcpPort);
     const CComm* link = entry->link.get();
-    const QString device = link && !link->m_devicePath.isEmpty() ? link->m_devicePath
-                                                                 : QStringLiteral("COM%1").arg(entry->portNumber);
+    QString device;
+    if (link && !link->m_devicePath.isEmpty()) {
+        device = link->m_devicePath;
+    } else {
+        // The port number as the operator chose it, and the device it opens.
+        device = QStringLiteral("COM%1").arg(entry->portNumber);
+        if (const QString path = ResolvePortPath(entry->portNumber); !path.isEmpty())
+            device += QStringLiteral(" (%1)").arg(path);
+    }
     if (entry->kind == LinkModem)
         return QStringLiteral("modem %1 %2").arg(device, link ? link->m_phone : QString());
     static const char kParity[] = {'N', 'O', 'E'};

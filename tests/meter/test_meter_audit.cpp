@@ -338,6 +338,28 @@ TEST(MeterAudit, AnUnwritableLogIsReportedAndTheWriteKeepsItsResult)
         << rig.host.messages()[0].toStdString();
 }
 
+TEST(MeterAudit, TheLinkOfASerialMeter)
+{
+    ManualClock clock;
+    ScriptedHost host;
+    SimPeer sim;
+    ASSERT_TRUE(sim.startSerial("2930+")) << sim.error().toStdString();
+    Meters2930 meters(true);
+    ConnectionChoice c;
+    c.meterId = 1;
+    c.portNumber = 1;
+    c.protocol = LinkRs485;
+    c.baudIndex = 1;
+    c.parityIndex = 2;
+    C2930MB* m = meters.connect(host, c);
+    ASSERT_TRUE(m) << host.messages().join('|').toStdString();
+    const QString text = AuditLinkText(*m);
+    EXPECT_TRUE(text.startsWith("RS-485 COM1")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(" 19200 8E1")) << text.toStdString();
+    m->Disconnect();
+    EXPECT_EQ(AuditLinkText(*m), "") << "no link, nothing to name";
+}
+
 TEST(MeterAudit, OverlappingWritesOfTwoMetersEndInAnyOrder)
 {
     AuditLogFile log;
