@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,9 +20,55 @@ enum Column { TimeColumn, UserColumn, HostColumn, FamilyColumn, LinkColumn, IdCo
               OperationColumn, ChangesColumn, ResultColumn, ColumnCount };
 }
 
+void CAuditTableModel::setRecords(QList<AuditRecord> records)
+{
+    beginResetModel();
+    m_records = std::move(records);
+    endResetModel();
+}
+
+int CAuditTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_records.size()); }
+
+int CAuditTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant CAuditTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_records.size() || index.column() >= ColumnCount)
+        return {};
+    const AuditRecord& r = m_records[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        // A line end from a file must not split the cell.
+        return AuditPrintable(AuditColumns(r).value(index.column()));
+    case Qt::ToolTipRole:
+        if (index.column() == ChangesColumn && !r.changes.isEmpty()) {
+            QStringList lines;
+            for (const AuditChange& c : r.changes)
+                lines.append(QStringLiteral("%1: %2 \u2192 %3").arg(c.label, c.before, c.after));
+            return lines.join(QLatin1Char('\n'));
+        }
+        if (index.column() == ResultColumn || index.column() == LinkColumn || index.column() == OperationColumn)
+            return AuditColumns(r).value(index.column());
+        return {};
+    case Qt::ForegroundRole:
+        if (!r.ok())
+            return QColor(0xB0, 0x00, 0x00);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant CAuditTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return AuditColumnTitles().value(section);
+}
+
 CAuditWindow::CAuditWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), m_filter(new QLineEdit(this)), m_table(new QTableWidget(0, ColumnCount, this)),
-      m_count(new QLabel(this))
+    : QWidget(parent, Qt::Window), m_filter(new QLineEdit(this)), m_model(new CAuditTableModel(this)),
+      m_table(new QTableView(this)), m_count(new QLabel(this))
 {
     setObjectName(QStringLiteral("auditWindow"));
     setWindowTitle(QStringLiteral("Audit Trail"));
@@ -47,7 +93,7 @@ CAuditWindow::CAuditWindow(QWidget* parent)
     m_count->setObjectName(QStringLiteral("countLabel"));
 
     m_table->setObjectName(QStringLiteral("auditTable"));
-    m_table->setHorizontalHeaderLabels(AuditColumnTitles());
+    m_table->setModel(m_model);
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -122,30 +168,11 @@ void CAuditWindow::fill()
 {
     AuditFilter filter;
     filter.text = m_filter->text();
-    m_shown = FilterAuditRecords(m_all, filter);
-    m_table->setRowCount(0);
-    m_table->setRowCount(int(m_shown.size()));
-    for (int row = 0; row < m_shown.size(); ++row) {
-        const AuditRecord& r = m_shown[row];
-        QStringList cells = AuditColumns(r);
-        QStringList changeLines;
-        for (const AuditChange& c : r.changes)
-            changeLines.append(QStringLiteral("%1: %2 \u2192 %3").arg(c.label, c.before, c.after));
-        for (int c = 0; c < ColumnCount && c < cells.size(); ++c) {
-            // A line end from a file must not split the cell.
-            auto* item = new QTableWidgetItem(AuditPrintable(cells[c]));
-            if (c == ChangesColumn && !changeLines.isEmpty())
-                item->setToolTip(changeLines.join(QLatin1Char('\n')));
-            else if (c == ResultColumn || c == LinkColumn || c == OperationColumn)
-                item->setToolTip(cells[c]);
-            if (!r.ok())
-                item->setForeground(QColor(0xB0, 0x00, 0x00));
-            m_table->setItem(row, c, item);
-        }
-    }
+    m_model->setRecords(FilterAuditRecords(m_all, filter));
     m_table->scrollToBottom();
+    const qsizetype shown = m_model->records().size();
     QString text = m_problem.isEmpty()
-                       ? QStringLiteral("%1 of %2 records, %3").arg(m_shown.size()).arg(m_all.size()).arg(logPath())
+                       ? QStringLiteral("%1 of %2 records, %3").arg(shown).arg(m_all.size()).arg(logPath())
                        : m_problem;
     if (m_skipped > 0)
         text += QStringLiteral(" (%1 unreadable line(s) skipped)").arg(m_skipped);
@@ -159,7 +186,7 @@ bool CAuditWindow::exportCsv()
     request.filter = QStringLiteral("CSV Files (*.csv)|*.csv||");
     request.defaultExtension = QStringLiteral("csv");
     request.initialPath = StartFolder();
-    const QByteArray csv = AuditCsv(m_shown);
+    const QByteArray csv = AuditCsv(m_model->records());
     return SaveThroughHost(request, [&csv](const QString& path, QString* error) {
         SaveFile file(path);
         if (file.open() && file.write(csv) && file.commit())

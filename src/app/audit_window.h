@@ -6,9 +6,27 @@
 
 #include <QWidget>
 
+#include <QAbstractTableModel>
+
 class QLabel;
 class QLineEdit;
-class QTableWidget;
+class QTableView;
+
+// The rows shown, made on demand: a long log costs no widget per cell.
+class CAuditTableModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void setRecords(QList<AuditRecord> records);
+    const QList<AuditRecord>& records() const { return m_records; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QList<AuditRecord> m_records;
+};
 
 class CAuditWindow : public QWidget {
     Q_OBJECT
@@ -19,9 +37,9 @@ public:
     void setLogPath(const QString& path);
     QString logPath() const;
 
-    QTableWidget* table() const { return m_table; }
+    QTableView* table() const { return m_table; }
     QLineEdit* filterEdit() const { return m_filter; }
-    const QList<AuditRecord>& shownRecords() const { return m_shown; }
+    const QList<AuditRecord>& shownRecords() const { return m_model->records(); }
 
     // Reads the log again; an unreadable log is said in the count line.
     void reload();
@@ -38,10 +56,10 @@ private:
 
     QString m_path;
     QList<AuditRecord> m_all;
-    QList<AuditRecord> m_shown;
     QString m_problem;
     int m_skipped = 0;
     QLineEdit* m_filter;
-    QTableWidget* m_table;
+    CAuditTableModel* m_model;
+    QTableView* m_table;
     QLabel* m_count;
 };

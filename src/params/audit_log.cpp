@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdlib>
@@ -213,6 +214,16 @@ AuditLogContents ReadAuditLog(const QString& path)
         return out;
     }
     out.readable = true;
+    // Most texts repeat from record to record (user, host, link, operation,
+    // labels): one shared copy each keeps a long log small in memory.
+    QSet<QString> pool;
+    auto shared = [&pool](QString& text) {
+        const auto it = pool.constFind(text);
+        if (it != pool.cend())
+            text = *it;
+        else
+            pool.insert(text);
+    };
     qsizetype start = 0;
     while (start < all.size()) {
         qsizetype end = all.indexOf('\n', start);
@@ -222,10 +233,18 @@ AuditLogContents ReadAuditLog(const QString& path)
         start = end + 1;
         if (line.trimmed().isEmpty())
             continue;
-        if (auto r = ParseAuditLine(line))
-            out.records.append(*r);
-        else
+        if (auto r = ParseAuditLine(line)) {
+            for (QString* text : {&r->user, &r->host, &r->family, &r->link, &r->firmware, &r->operation, &r->result})
+                shared(*text);
+            for (AuditChange& c : r->changes) {
+                shared(c.label);
+                shared(c.before);
+                shared(c.after);
+            }
+            out.records.append(std::move(*r));
+        } else {
             ++out.skippedLines;
+        }
     }
     return out;
 }

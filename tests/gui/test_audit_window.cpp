@@ -14,8 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
+#include <QHeaderView>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -57,7 +58,12 @@ QString writeLog(const QString& path, const QList<AuditRecord>& records)
     return path;
 }
 
-QString cell(const QTableWidget* t, int row, int column) { return t->item(row, column)->text(); }
+QVariant data(const QTableView* t, int row, int column, int role = Qt::DisplayRole)
+{
+    return t->model()->index(row, column).data(role);
+}
+QString cell(const QTableView* t, int row, int column) { return data(t, row, column).toString(); }
+int rows(const QTableView* t) { return t->model()->rowCount(); }
 
 TEST(AuditWindow, RowsFilterAndFailedWritesInRed)
 {
@@ -66,29 +72,32 @@ TEST(AuditWindow, RowsFilterAndFailedWritesInRed)
     CAuditWindow window;
     window.setLogPath(path);
     window.show();
-    QTableWidget* table = window.table();
-    ASSERT_EQ(table->rowCount(), 4);
-    EXPECT_EQ(table->columnCount(), AuditColumnTitles().size());
-    EXPECT_EQ(table->horizontalHeaderItem(7)->text(), "Operation");
+    QTableView* table = window.table();
+    ASSERT_EQ(rows(table), 4);
+    EXPECT_EQ(table->model()->columnCount(), AuditColumnTitles().size());
+    EXPECT_EQ(table->model()->headerData(7, Qt::Horizontal).toString(), "Operation");
     EXPECT_EQ(cell(table, 0, 7), "Transmit parameters");
     EXPECT_EQ(cell(table, 0, 8), "Section 1.PipeArea 2.500000 -> 3.000000; System.FlowScale 1.000000 -> 1.250000");
-    EXPECT_EQ(table->item(0, 8)->toolTip(),
+    EXPECT_EQ(data(table, 0, 8, Qt::ToolTipRole).toString(),
               QString::fromUtf8("Section 1.PipeArea: 2.500000 \u2192 3.000000\nSystem.FlowScale: 1.000000 \u2192 1.250000"));
     // A line end in a value stays inside its cell.
     EXPECT_EQ(cell(table, 3, 1), "evil\\nsecond line");
-    EXPECT_EQ(table->item(2, 9)->foreground().color(), QColor(0xB0, 0x00, 0x00));
-    EXPECT_NE(table->item(0, 9)->foreground().color(), QColor(0xB0, 0x00, 0x00));
+    EXPECT_EQ(data(table, 2, 9, Qt::ForegroundRole).value<QColor>(), QColor(0xB0, 0x00, 0x00));
+    EXPECT_FALSE(data(table, 0, 9, Qt::ForegroundRole).isValid());
+    // What was done and how it ended come first on screen.
+    EXPECT_EQ(table->horizontalHeader()->logicalIndex(1), 7);
+    EXPECT_EQ(table->horizontalHeader()->logicalIndex(3), 9);
 
     QTest::keyClicks(window.filterEdit(), "section");
-    ASSERT_EQ(table->rowCount(), 2);
+    ASSERT_EQ(rows(table), 2);
     EXPECT_EQ(cell(table, 0, 7), "Transmit parameters");
     EXPECT_EQ(cell(table, 1, 7), "Send Section 2 parameters");
     QTest::keyClicks(window.filterEdit(), " unable");
-    ASSERT_EQ(table->rowCount(), 1);
+    ASSERT_EQ(rows(table), 1);
     EXPECT_EQ(cell(table, 0, 7), "Send Section 2 parameters");
     EXPECT_TRUE(gui::child<QLabel>(&window, "countLabel")->text().startsWith("1 of 4 records"));
     window.filterEdit()->clear();
-    EXPECT_EQ(table->rowCount(), 4);
+    EXPECT_EQ(rows(table), 4);
 }
 
 TEST(AuditWindow, ExportWritesTheRowsShownAsCsv)
@@ -131,7 +140,7 @@ TEST(AuditWindow, AnUnreadableOrTornLogIsSaid)
     CAuditWindow window;
     window.setLogPath(dir);   // a folder
     window.show();
-    EXPECT_EQ(window.table()->rowCount(), 0);
+    EXPECT_EQ(rows(window.table()), 0);
     EXPECT_TRUE(gui::child<QLabel>(&window, "countLabel")->text().startsWith("Unable to read"));
 
     const QString path = writeLog(dir + "/audit.log", sampleRecords().mid(0, 2));
@@ -140,7 +149,7 @@ TEST(AuditWindow, AnUnreadableOrTornLogIsSaid)
     f.write("{\"time\":\"2027-01-0");
     f.close();
     window.setLogPath(path);
-    EXPECT_EQ(window.table()->rowCount(), 2);
+    EXPECT_EQ(rows(window.table()), 2);
     EXPECT_TRUE(gui::child<QLabel>(&window, "countLabel")->text().endsWith("(1 unreadable line(s) skipped)"));
 }
 
@@ -167,12 +176,12 @@ TEST(AuditWindow, ViewMenuOpensOneWindowOnTheStartFoldersLog)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Audit Trail");
     EXPECT_EQ(window->logPath(), shell.start + "/audit.log");
-    EXPECT_EQ(window->table()->rowCount(), 2);
+    EXPECT_EQ(rows(window->table()), 2);
     window->close();
     writeLog(shell.start + "/audit.log", sampleRecords().mid(2, 1));
     item->trigger();
     EXPECT_EQ(shell.frame->auditWindow(), window);
-    EXPECT_EQ(window->table()->rowCount(), 3) << "read again when shown";
+    EXPECT_EQ(rows(window->table()), 3) << "read again when shown";
 }
 
 TEST(AuditScreenshots, TheAuditTrailWindow)
