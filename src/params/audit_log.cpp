@@ -169,6 +169,8 @@ std::optional<AuditRecord> ParseAuditLine(QByteArrayView line)
 bool AppendAuditRecord(const QString& path, const AuditRecord& record, QString* error)
 {
     const QByteArray encoded = QFile::encodeName(path);
+    struct stat before {};
+    const bool existed = ::stat(encoded.constData(), &before) == 0;
     // Read access too: the last byte tells whether a crash left a torn line.
     const int fd = ::open(encoded.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -190,6 +192,15 @@ bool AppendAuditRecord(const QString& path, const AuditRecord& record, QString* 
         if (error)
             *error = causeText(errno);
         ok = false;
+    }
+    if (ok && !existed) {
+        // A new file's name must reach the disk too, or a crash could lose
+        // the file with its first record.
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            fsync(dir);
+            ::close(dir);
+        }
     }
     return ok;
 }
