@@ -537,6 +537,9 @@ bool C2930MB::WriteIdBlock(const void* b, int size)
     storeInfoWord(offsetof(MeterInfo, HostID), uint32_t(ids[0]));
     if (size >= 8)
         storeInfoWord(offsetof(MeterInfo, SlaveID), uint32_t(ids[1]));
+    // Only a record already known stays known: the rest of it was not read.
+    if (m_received.knows(RecordKind::Info, 0))
+        m_received.learn(after, {{RecordKind::Info, 0}});
     m_meterAddress = ids[0];
     return true;
 }
@@ -561,7 +564,11 @@ bool C2930MB::WriteEthernetBlock(const void* b, int size)
     audit.setChanges(m_received.changes(after, {{RecordKind::Info, 0}},
                                         {QStringLiteral("Identity.IPAddress"), QStringLiteral("Identity.SubnetMask"),
                                          QStringLiteral("Identity.DefaultGateway")}));
-    return audit.finish(moveBlock(true, map::IpAddressRegister, const_cast<void*>(b), size));
+    if (!audit.finish(moveBlock(true, map::IpAddressRegister, const_cast<void*>(b), size)))
+        return false;
+    if (m_received.knows(RecordKind::Info, 0))
+        m_received.learn(after, {{RecordKind::Info, 0}});
+    return true;
 }
 bool C2930MB::ReadEthernetBlock(void* b, int size) { return moveBlock(false, map::IpAddressRegister, b, size); }
 

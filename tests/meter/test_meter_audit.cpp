@@ -234,6 +234,22 @@ TEST(MeterAudit, EachWriteKindOfThe2930PlusAppendsExactlyOneRecord)
     }
 }
 
+TEST(MeterAudit, AnIdentityWriteIsWhatTheNextOneComparesWith)
+{
+    AuditLogFile log;
+    Rig2930 rig(false);
+    C2930MB* m = rig.start();
+    ASSERT_TRUE(m) << rig.sim.error().toStdString();
+    ASSERT_TRUE(m->ReceiveAll());
+    const uint32_t first[3] = {0x0A000007, 0xFFFFFF00, 0x0A000001};
+    ASSERT_TRUE(m->WriteEthernetBlock(first, sizeof first));
+    const uint32_t second[3] = {0x0A000008, 0xFFFFFF00, 0x0A000001};
+    ASSERT_TRUE(m->WriteEthernetBlock(second, sizeof second));
+    const QList<AuditRecord> records = log.records();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[1].changes, (QList<AuditChange>{{"Identity.IPAddress", "10.0.0.7", "10.0.0.8"}}));
+}
+
 TEST(MeterAudit, TheClockAndVolumeRecordsCarryTheNewValues)
 {
     AuditLogFile log;
