@@ -11,6 +11,7 @@
 #include "live/scope_trace.h"
 #include "meter/block_protocol.h"
 #include "meter/modbus_frame.h"
+#include "params/audit_log.h"
 #include "params/binary_param_file.h"
 #include "params/text_param_file.h"
 
@@ -103,6 +104,26 @@ void paramSeeds(Corpus& corpus)
         }
     }
     corpus.add("fuzz_text_param_file", QByteArray("\x01[System]\r\nPortNumber=3 mm\r\nRepRate=1e39\r\n;x\r\n[system]\r\n"));
+}
+
+void auditSeeds(Corpus& corpus)
+{
+    AuditRecord r;
+    r.time = QDateTime::fromSecsSinceEpoch(1799000000, Qt::UTC);
+    r.user = QStringLiteral("ops");
+    r.family = QStringLiteral("2930+");
+    r.link = QStringLiteral("TCP 10.0.0.7:502");
+    r.meterId = 1;
+    r.operation = QStringLiteral("Transmit parameters");
+    r.changes = {{QStringLiteral("Section 1.PipeArea"), QStringLiteral("2.500000"), QStringLiteral("3.000000")}};
+    r.result = QStringLiteral("ok");
+    const QByteArray line = AuditLine(r);
+    corpus.add("fuzz_audit_log", line + line);
+    corpus.add("fuzz_audit_log", line + line.left(line.size() / 2));
+    r.user = QStringLiteral("a\n\"b\",=c");
+    r.compared = false;
+    r.changes.clear();
+    corpus.add("fuzz_audit_log", AuditLine(r) + "not json\r\n[1]\n");
 }
 
 void iniSeeds(Corpus& corpus)
@@ -317,6 +338,7 @@ int main(int argc, char** argv)
     Corpus corpus(QString::fromLocal8Bit(argv[1]));
     paramSeeds(corpus);
     iniSeeds(corpus);
+    auditSeeds(corpus);
     linkSeeds(corpus);
     modbusSeeds(corpus);
     blockSeeds(corpus);

@@ -21,4 +21,6 @@ for run in "1024x700 1 _1024x700" "2048x1400 2 _scale2"; do
 done
 PELION_SHOT_DIR=$PWD/docs QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1600x1200x24" "$build/bin/gui_test_progress_pane" --gtest_filter='*Screenshot*'
+PELION_SHOT_DIR=$PWD/docs QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1024x700x24" "$build/bin/gui_test_audit_window" --gtest_filter='AuditScreenshots.*'
 ls -l docs/*.png

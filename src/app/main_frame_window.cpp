@@ -5,6 +5,7 @@
 #include "app/delta_dialog.h"
 #include "base/inistore.h"
 #include "link/traffic_window.h"
+#include "app/audit_window.h"
 #include "app/model_selection_dialog.h"
 #include "widgets/screen_fit.h"
 
@@ -140,6 +141,9 @@ void CMainFrame::buildMenus()
     QAction* traffic = view->addAction(QStringLiteral("&Traffic"));
     traffic->setObjectName(QStringLiteral("actionTraffic"));
     connect(traffic, &QAction::triggered, this, &CMainFrame::showTraffic);
+    QAction* audit = view->addAction(QStringLiteral("&Audit Trail"));
+    audit->setObjectName(QStringLiteral("actionAuditTrail"));
+    connect(audit, &QAction::triggered, this, &CMainFrame::showAuditTrail);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     addCommand(help, cmd::HelpTopics, QStringLiteral("&Help Topics"))->setShortcut(QKeySequence::HelpContents);
@@ -193,6 +197,15 @@ void CMainFrame::showTraffic()
     m_traffic->show();
     m_traffic->raise();
     m_traffic->activateWindow();
+}
+
+void CMainFrame::showAuditTrail()
+{
+    if (!m_audit)
+        m_audit = new CAuditWindow(this);
+    m_audit->show();   // reads the log afresh
+    m_audit->raise();
+    m_audit->activateWindow();
 }
 
 void CMainFrame::showDifferences(CMeter& meter)

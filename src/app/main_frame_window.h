@@ -8,6 +8,7 @@
 
 class CChildView;
 class CConnectionPane;
+class CAuditWindow;
 class CTrafficWindow;
 class QAction;
 class QLabel;
@@ -34,6 +35,8 @@ public:
     void showTraffic();
     CTrafficWindow* trafficWindow() const { return m_traffic; }
     CConnectionPane* connectionPane() const { return m_connectionPane; }
+    void showAuditTrail();
+    CAuditWindow* auditWindow() const { return m_audit; }
 
     // ShellUi
     int chooseModel() override;
@@ -61,4 +64,5 @@ private:
     bool m_closed = false;
     CTrafficWindow* m_traffic = nullptr;
     CConnectionPane* m_connectionPane = nullptr;
+    CAuditWindow* m_audit = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "base/regular_file.h"
 #include "meter/block_protocol.h"
 #include "meter/meter.h"
+#include "meter/meter_audit.h"
 #include "params/parameter_set.h"
 #include "platform/host.h"
 
@@ -226,6 +227,7 @@ bool CScopeSession::sendSet(const QString& source)
     if (!m_meter.LoadBinary(source, 0))
         return false;
     SetStatusText(QStringLiteral("Restoring Flowmeter Parameters"));
+    const AuditOperationName named(m_meter, QStringLiteral("Restore parameters after scope"));
     const bool sent = m_meter.SendAll();
     m_meter.ResumeMeter();
     return sent;

@@ -266,6 +266,8 @@ bool C2930MB::getRecord(RecordKind kind, void* buffer, int size, int index, bool
             info.OutputTypeCode = outputCodeOf(sys.AnalogOutScale);
             m_params.setInfo(info);
         }
+        for (int i = 0; i < run->n; ++i)
+            m_received.learn(m_params, {{kind, run->first + i}});
     }
     auto* out = static_cast<std::byte*>(buffer);
     for (int i = 0; i < run->n; ++i)
@@ -296,11 +298,17 @@ bool C2930MB::setRecord(RecordKind kind, const void* buffer, int size, int index
     }
 
     if (toMeter && m_connected) {
+        QList<AuditBaseline::Part> parts;
+        for (int i = 0; i < run->n; ++i)
+            parts.append({kind, run->first + i});
+        AuditedWrite audit(*this, AuditGroupSendName(kind, run->all ? -1 : run->first), auditFirmware());
+        audit.setChanges(m_received.changes(m_params, parts));
         std::vector<uint32_t> values(size_t(run->n * words));
         for (int i = 0; i < run->n; ++i)
             m_params.get(kind, run->first + i, std::as_writable_bytes(std::span(&values[size_t(i * words)], words)));
-        if (!moveRecordValues(true, kind, index, run->all, values))
+        if (!audit.finish(moveRecordValues(true, kind, index, run->all, values)))
             return false;
+        m_received.learn(m_params, parts);
     }
     m_lastOpOk = true;
     return true;
@@ -372,7 +380,20 @@ bool C2930MB::getInfoWord(int reg, size_t wordOffset, uint32_t& value)
 bool C2930MB::setInfoWord(int reg, size_t wordOffset, uint32_t value)
 {
     storeInfoWord(wordOffset, value);
-    return m_connected && writeValues(1, reg, &value);
+    if (!m_connected)
+        return false;
+    static const std::pair<size_t, const char*> kLabels[] = {
+        {offsetof(MeterInfo, HostID), "Identity.HostID"},       {offsetof(MeterInfo, SlaveID), "Identity.SlaveID"},
+        {offsetof(MeterInfo, IPAddress), "Identity.IPAddress"}, {offsetof(MeterInfo, SubnetMask), "Identity.SubnetMask"},
+        {offsetof(MeterInfo, DefaultGateway), "Identity.DefaultGateway"}};
+    QString label;
+    for (const auto& [offset, name] : kLabels) {
+        if (offset == wordOffset)
+            label = QLatin1String(name);
+    }
+    AuditedWrite audit(*this, QStringLiteral("Set ") + label, auditFirmware());
+    audit.setChanges(m_received.changes(m_params, {{RecordKind::Info, 0}}, {label}));
+    return audit.finish(writeValues(1, reg, &value));
 }
 
 bool C2930MB::GetHostID(int32_t& value)
@@ -443,6 +464,7 @@ bool C2930MB::GetMeterInfo(void* buffer, int size, bool fromMeter)
         }
         m_params.setInfo(info);
         m_firmwareRead = true;
+        m_received.learn(m_params, {{RecordKind::Info, 0}});
     }
     const MeterInfo info = m_params.info();
     std::memcpy(buffer, &info, sizeof info);
@@ -464,6 +486,8 @@ bool C2930MB::SetMeterInfo(const void* buffer, int size, bool toMeter)
     }
     m_params.setInfo(info);
     if (send) {
+        AuditedWrite audit(*this, QStringLiteral("Send identity"), auditFirmware());
+        audit.setChanges(m_received.changes(m_params, {{RecordKind::Info, 0}}));
         struct Write { int reg; uint32_t value; };
         const Write writes[] = {
             {map::SlaveIdRegister, uint32_t(info.SlaveID)}, {map::IpAddressRegister, info.IPAddress},
@@ -473,9 +497,11 @@ bool C2930MB::SetMeterInfo(const void* buffer, int size, bool toMeter)
         for (const Write& w : writes) {
             if (!writeValues(1, w.reg, &w.value)) {
                 host().message(QStringLiteral("Unable to send meter information to the flowmeter\n\nCheck Connections and try again"));
-                return false;
+                return audit.finish(false);
             }
         }
+        audit.finish(true);
+        m_received.learn(m_params, {{RecordKind::Info, 0}});
         m_meterAddress = info.HostID;
     }
     m_lastOpOk = true;
@@ -503,17 +529,57 @@ bool C2930MB::WriteIdBlock(const void* b, int size)
             return false;
         }
     }
-    if (!moveBlock(true, map::HostIdRegister, const_cast<void*>(b), size))
+    if (!m_connected)
+        return false;
+    ParameterSet after = m_params;
+    {
+        MeterInfo info = after.info();
+        info.HostID = ids[0];
+        if (size >= 8)
+            info.SlaveID = ids[1];
+        after.setInfo(info);
+    }
+    AuditedWrite audit(*this, QStringLiteral("Write meter ID"), auditFirmware());
+    audit.setChanges(m_received.changes(after, {{RecordKind::Info, 0}},
+                                        {QStringLiteral("Identity.HostID"), QStringLiteral("Identity.SlaveID")}));
+    if (!audit.finish(moveBlock(true, map::HostIdRegister, const_cast<void*>(b), size)))
         return false;
     storeInfoWord(offsetof(MeterInfo, HostID), uint32_t(ids[0]));
     if (size >= 8)
         storeInfoWord(offsetof(MeterInfo, SlaveID), uint32_t(ids[1]));
+    // Only a record already known stays known: the rest of it was not read.
+    if (m_received.knows(RecordKind::Info, 0))
+        m_received.learn(after, {{RecordKind::Info, 0}});
     m_meterAddress = ids[0];
     return true;
 }
 
 bool C2930MB::ReadIdBlock(void* b, int size) { return moveBlock(false, map::HostIdRegister, b, size); }
-bool C2930MB::WriteEthernetBlock(const void* b, int size) { return moveBlock(true, map::IpAddressRegister, const_cast<void*>(b), size); }
+bool C2930MB::WriteEthernetBlock(const void* b, int size)
+{
+    if (!m_connected)
+        return false;
+    ParameterSet after = m_params;
+    if (b && size >= 4) {
+        uint32_t eth[3] = {0, 0, 0};
+        const int n = std::min(size / 4, 3);
+        std::memcpy(eth, b, size_t(n) * 4);
+        MeterInfo info = after.info();
+        uint32_t* fields[3] = {&info.IPAddress, &info.SubnetMask, &info.DefaultGateway};
+        for (int i = 0; i < n; ++i)
+            *fields[i] = eth[i];
+        after.setInfo(info);
+    }
+    AuditedWrite audit(*this, QStringLiteral("Write Ethernet settings"), auditFirmware());
+    audit.setChanges(m_received.changes(after, {{RecordKind::Info, 0}},
+                                        {QStringLiteral("Identity.IPAddress"), QStringLiteral("Identity.SubnetMask"),
+                                         QStringLiteral("Identity.DefaultGateway")}));
+    if (!audit.finish(moveBlock(true, map::IpAddressRegister, const_cast<void*>(b), size)))
+        return false;
+    if (m_received.knows(RecordKind::Info, 0))
+        m_received.learn(after, {{RecordKind::Info, 0}});
+    return true;
+}
 bool C2930MB::ReadEthernetBlock(void* b, int size) { return moveBlock(false, map::IpAddressRegister, b, size); }
 
 // ---- full transfers -------------------------------------------------------------
@@ -566,6 +632,8 @@ bool C2930MB::ReceiveAll()
     m_firmwareRead = true;
     m_paramsValid = true;
     m_readOnNextGet = false;
+    m_received.forget();
+    m_received.learnAll(m_params, HasPlusFeatures());
     status(QStringLiteral("Ready..."));
     return true;
 }
@@ -631,10 +699,14 @@ bool C2930MB::SendAll()
     m_transfer = &progress;
     m_transferDone = 0;
     const auto done = qScopeGuard([this] { m_transfer = nullptr; });
+    const QList<AuditBaseline::Part> parts = AuditBaseline::fullSet(Family::F2930, HasPlusFeatures(), false);
+    AuditedWrite audit(*this, QStringLiteral("Transmit parameters"), auditFirmware());
+    audit.setChanges(m_received.changes(m_params, parts));
     std::vector<uint32_t> image;
     transferStep(QStringLiteral("Reading the meter's clock and pulse mode"));
-    if (!prepareSendImage(image) || !sendImage(image))
+    if (!audit.finish(prepareSendImage(image) && sendImage(image)))
         return false;
+    m_received.learn(m_params, parts);
     progress.step(m_transferDone);
     return true;
 }
@@ -643,7 +715,11 @@ bool C2930MB::SetSectionVolume(int section, float value)
 {
     if (!m_connected || !sectionInRange(section))
         return false;
-    return writeValues(1, map::registerOf(map::fieldValue(RecordKind::Section, section, offsetof(SectionParams, SectionVolume))), &value);
+    AuditedWrite audit(*this, QStringLiteral("Set section volume"), auditFirmware());
+    audit.addChange(QStringLiteral("Section %1.SectionVolume").arg(section + 1),
+                    m_lastPollTime > 0 ? NumberText(double(GetSectionVolume(section))) : QStringLiteral("?"),
+                    NumberText(double(value)));
+    return audit.finish(writeValues(1, map::registerOf(map::fieldValue(RecordKind::Section, section, offsetof(SectionParams, SectionVolume))), &value));
 }
 
 float C2930MB::ReadInputValue(int index)
@@ -677,7 +753,9 @@ bool C2930MB::SetClock(const void* buffer, int size)
     std::memcpy(&clock, buffer, sizeof clock);
     uint32_t words[2];
     EncodeClock(clock, words);
-    return writeValues(2, map::ClockRegister, words);
+    AuditedWrite audit(*this, QStringLiteral("Set clock"), auditFirmware());
+    audit.addChange(QStringLiteral("Clock"), QStringLiteral("?"), AuditClockText(clock));
+    return audit.finish(writeValues(2, map::ClockRegister, words));
 }
 
 // ---- connecting ---------------------------------------------------------------------
@@ -839,6 +917,8 @@ void C2930MB::Disconnect()
     if (!m_connected)
         return;
     m_connected = false;
+    // The next connection may reach another meter.
+    m_received.forget();
     // A request waiting inside this call ends at its next step; its lease
     // keeps the port until it is back.
     closeLinkEntry();
@@ -953,3 +1033,5 @@ bool C2930MB::ReadBinBytes(const QString& path, void* buffer, int count, int64_t
 bool C2930MB::OpenBinSeries(const QString& folder) { return m_dataSet.openBinSeries(folder); }
 bool C2930MB::ReadNextBinPoint(int series, double& time, double& value) { return m_dataSet.readNextBinPoint(series, time, value); }
 bool C2930MB::CloseBinSeries() { return m_dataSet.closeBinSeries(); }
+
+QString C2930MB::auditFirmware() const { return m_firmwareRead ? AuditFirmwareText(m_params.info().Firmware) : QString(); }

@@ -8,6 +8,7 @@
 #include "link/link_lease.h"
 #include "meter/map_2930.h"
 #include "meter/meter.h"
+#include "meter/meter_audit.h"
 #include "meter/meter_models.h"
 #include "params/parameter_set.h"
 
@@ -178,7 +179,13 @@ protected:
     // After a parameter file was read into the set.
     void fileLoaded();
 
+    // The firmware as an audit record shows it (empty before it was read).
+    QString auditFirmware() const;
+    // What the meter was last seen to hold, for the audit records.
+    AuditBaseline& received() { return m_received; }
+
     ParameterSet m_params{Family::F2930};
+    AuditBaseline m_received{Family::F2930};
     bool m_firmwareRead = false;
     CDataSetSession m_dataSet{Family::F2930, {m_live, m_dataSetKind, m_dataSetFolder, m_filePrefix, m_recordTime, m_recordTimeFound}};
     QString m_lastStatus;

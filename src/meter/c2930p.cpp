@@ -85,15 +85,27 @@ bool C2930P::WritePlusBlock(void* buffer, int size)
         return false;
     // The permission word goes back as the meter holds it. A block of one
     // word does not reach it.
+    ParameterSet after = m_params;
+    if (count * 4 >= int(sizeof(PlusParams))) {
+        PlusParams p;
+        std::memcpy(&p, buffer, sizeof p);
+        after.put(0, p);
+    }
+    AuditedWrite audit(*this, QStringLiteral("Send 2930+ settings"), auditFirmware());
+    audit.setChanges(m_received.changes(after, {{RecordKind::Plus, 0}}));
     if (count > 1) {
         uint32_t permission = 0;
         if (!readHolding(1, map::PermissionRegister, &permission, 2)) {
             host().message(QStringLiteral("Unable to get permission"));
-            return false;
+            return audit.finish(false);
         }
         std::memcpy(static_cast<char*>(buffer) + 4, &permission, 4);
     }
-    return writeValues(count, map::PlusRegister, buffer) || writeValues(count, map::PlusRegister, buffer);
+    if (!audit.finish(writeValues(count, map::PlusRegister, buffer) || writeValues(count, map::PlusRegister, buffer)))
+        return false;
+    if (count * 4 >= int(sizeof(PlusParams)))
+        m_received.learn(after, {{RecordKind::Plus, 0}});
+    return true;
 }
 
 bool C2930P::GetPlusParams(void* buffer, int size, bool fromMeter)
@@ -106,6 +118,7 @@ bool C2930P::GetPlusParams(void* buffer, int size, bool fromMeter)
         if (!ReadPlusBlock(&p, sizeof p))
             return false;
         setPlus(p);
+        m_received.learn(m_params, {{RecordKind::Plus, 0}});
     }
     const PlusParams p = plus();
     std::memcpy(buffer, &p, sizeof p);
@@ -145,7 +158,8 @@ bool C2930P::StopDsp()
 {
     if (!HasPlusFeatures() || !m_connected)
         return false;
-    return privileged(modbus::DspStop);
+    AuditedWrite audit(*this, QStringLiteral("Stop DSP"), auditFirmware());
+    return audit.finish(privileged(modbus::DspStop));
 }
 
 bool C2930P::StartDsp()
@@ -154,7 +168,8 @@ bool C2930P::StartDsp()
         return false;
     // puts the meter back to measuring, also after the operator cancelled
     const CancelShield shield;
-    return privileged(modbus::DspStart);
+    AuditedWrite audit(*this, QStringLiteral("Start DSP"), auditFirmware());
+    return audit.finish(privileged(modbus::DspStart));
 }
 
 bool C2930P::sendImage(std::vector<uint32_t>& image)

@@ -1,5 +1,6 @@
 #include "meter/c3640.h"
 
+#include "base/file_utils.h"
 #include "datalog/logger_settings.h"
 #include "datalog/status_words.h"
 #include "link/comm.h"
@@ -180,6 +181,9 @@ bool C3640::ReceiveFlowMeterId(void* buffer, int size)
     if (!receiveTwice(block::ReadFlowMeterId, item))
         return false;
     std::memcpy(buffer, item.data(), item.size());
+    ParameterSet seen = m_params;
+    storeItem(seen, kFlowMeterIdPlace.base, item);
+    m_received.learn(seen, {{RecordKind::Info, 0}});
     return true;
 }
 
@@ -187,7 +191,14 @@ bool C3640::SendFlowMeterId(const void* buffer, int size)
 {
     if (!buffer || size != 4 * FlowMeterIdWords || !online())
         return false;
-    return sendTwice(block::WriteFlowMeterId, bytesOf(buffer, size));
+    ParameterSet after = m_params;
+    storeItem(after, kFlowMeterIdPlace.base, bytesOf(buffer, size));
+    AuditedWrite audit(*this, QStringLiteral("Send flowmeter ID"), auditFirmware());
+    audit.setChanges(m_received.changes(after, {{RecordKind::Info, 0}}));
+    if (!audit.finish(sendTwice(block::WriteFlowMeterId, bytesOf(buffer, size))))
+        return false;
+    m_received.learn(after, {{RecordKind::Info, 0}});
+    return true;
 }
 
 QString C3640::GetFlowMeterIdText(QString& text)
@@ -234,11 +245,15 @@ bool C3640::getGroup(RecordKind kind, void* buffer, int size, int index, bool fr
         }
         if (whole) {
             std::memcpy(buffer, item.data(), item.size());
+            ParameterSet seen = m_params;
+            storeItem(seen, place.base, item);
+            m_received.learn(seen, {{kind}});
             m_lastOpOk = true;
             return true;
         }
         if (kind == RecordKind::System) {
             storeItem(m_params, place.base, item);
+            m_received.learn(m_params, {{kind}});
         } else {
             // only the asked channel's fields reach the object
             ParameterSet received = m_params;
@@ -246,6 +261,7 @@ bool C3640::getGroup(RecordKind kind, void* buffer, int size, int index, bool fr
             std::vector<std::byte> rec(static_cast<size_t>(recordBytes));
             received.get(kind, index, rec);
             m_params.put(kind, index, rec);
+            m_received.learn(received, {{kind}});
         }
     }
     const int at = whole ? count : index;
@@ -268,10 +284,14 @@ bool C3640::setGroup(RecordKind kind, const void* buffer, int size, int index, b
     }
     // the whole group is sent from the object's own item
     if (toMeter && online()) {
+        AuditedWrite audit(*this, AuditGroupSendName(kind, -1), auditFirmware());
+        audit.setChanges(m_received.changes(m_params, {{kind}}));
         if (!sendTwice(place.writeCommand(), itemOf(m_params, place.base, place.words))) {
             host().message(QString::fromUtf8(textsOf(kind).setFailed));
-            return false;
+            return audit.finish(false);
         }
+        audit.finish(true);
+        m_received.learn(m_params, {{kind}});
     }
     m_lastOpOk = true;
     return true;
@@ -301,6 +321,9 @@ bool C3640::GetDatalogParams(void* buffer, int size)
     if (!receiveTwice(block::ReadDatalog, item))
         return false;
     std::memcpy(buffer, item.data(), item.size());
+    ParameterSet seen = m_params;
+    seen.put(RecordKind::Datalog, 0, std::as_bytes(std::span(item)));
+    m_received.learn(seen, {{RecordKind::Datalog, 0}});
     return true;
 }
 
@@ -311,9 +334,14 @@ bool C3640::SetDatalogParams(const void* buffer, int size)
     m_params.put(RecordKind::Datalog, 0, std::as_bytes(bytesOf(buffer, size)));
     if (!online())
         return true;
+    AuditedWrite audit(*this, QStringLiteral("Datalog setup"), auditFirmware());
+    audit.setChanges(m_received.changes(m_params, {{RecordKind::Datalog, 0}}));
     if (!host().askYesNo(QStringLiteral("Do you really want to send these changes to the meter")))
+        return audit.finish(false);
+    if (!audit.finish(sendTwice(block::WriteDatalog, bytesOf(buffer, size))))
         return false;
-    return sendTwice(block::WriteDatalog, bytesOf(buffer, size));
+    m_received.learn(m_params, {{RecordKind::Datalog, 0}});
+    return true;
 }
 
 float C3640::GetPipeArea(int section)
@@ -341,7 +369,11 @@ bool C3640::SetClock(const void* buffer, int size)
 {
     if (!buffer || size != static_cast<int>(sizeof(ClockRecord)) || !online())
         return false;
-    if (!sendTwice(block::WriteClock, bytesOf(buffer, size)))
+    ClockRecord clock;
+    std::memcpy(&clock, buffer, sizeof clock);
+    AuditedWrite audit(*this, QStringLiteral("Set clock"), auditFirmware());
+    audit.addChange(QStringLiteral("Clock"), QStringLiteral("?"), AuditClockText(clock));
+    if (!audit.finish(sendTwice(block::WriteClock, bytesOf(buffer, size))))
         return false;
     storeClock(m_params, bytesOf(buffer, size));
     return true;
@@ -430,6 +462,8 @@ bool C3640::ReceiveAll()
 
     DeriveMeterInfo(received);
     m_params = received;
+    m_received.forget();
+    m_received.learnAll(m_params, false);
     m_firmwareRead = true;
     m_paramsValid = true;
     m_lastOpOk = true;
@@ -442,6 +476,9 @@ bool C3640::SendAll()
 {
     if (!online())
         return false;
+    const QList<AuditBaseline::Part> parts = AuditBaseline::fullSet(Family::F3640, false, false);
+    AuditedWrite audit(*this, QStringLiteral("Transmit parameters"), auditFirmware());
+    audit.setChanges(m_received.changes(m_params, parts));
     struct Step {
         RecordKind kind;
         const char* statusText;
@@ -461,7 +498,7 @@ bool C3640::SendAll()
         if (CancelWasRequested())
             ResumeMeter();
         ReportFailure(QString::fromUtf8(text));
-        return false;
+        return audit.finish(false);
     };
     for (const Step& step : steps) {
         status(step.statusText);
@@ -476,6 +513,8 @@ bool C3640::SendAll()
         !sendTwice(block::WriteFlowMeterId, itemOf(m_params, kFlowMeterIdPlace.base, kFlowMeterIdPlace.words)))
         return fail("Unable to Set Flowmeter ID\nCommunication with Flowmeter Failed");
     progress.step(done);
+    audit.finish(true);
+    m_received.learn(m_params, parts);
     status("Ready...");
     return true;
 }
@@ -559,6 +598,8 @@ void C3640::Disconnect()
         m_commCenter->CloseLinkEntry(m_linkIndex);
     m_linkIndex = -1;
     m_connected = false;
+    // The next connection may reach another meter.
+    m_received.forget();
 }
 
 bool C3640::ResumeMeter()
@@ -573,7 +614,10 @@ bool C3640::ResumeMeter()
 bool C3640::SendRunCommand()
 {
     const LinkLease held = lease();
-    return held && m_protocol.SendRunCommand(*held);
+    if (!held)
+        return false;
+    AuditedWrite audit(*this, QStringLiteral("Send run command"), auditFirmware());
+    return audit.finish(m_protocol.SendRunCommand(*held));
 }
 
 bool C3640::SetSectionVolume(int section, float value)
@@ -581,7 +625,11 @@ bool C3640::SetSectionVolume(int section, float value)
     const LinkLease held = lease();
     if (section < 0 || section >= m_sectionCount || !held)
         return false;
-    return m_protocol.SetSectionVolume(*held, section, value);
+    AuditedWrite audit(*this, QStringLiteral("Set section volume"), auditFirmware());
+    audit.addChange(QStringLiteral("Section %1.SectionVolume").arg(section + 1),
+                    m_lastPollTime > 0 ? NumberText(double(GetSectionVolume(section))) : QStringLiteral("?"),
+                    NumberText(double(value)));
+    return audit.finish(m_protocol.SetSectionVolume(*held, section, value));
 }
 
 bool C3640::ReadWaveform(void* buffer, int size, int channel, int option)
@@ -793,3 +841,5 @@ bool C3640::PrintParameters(const QString& title)
 bool C3640::AppendLiveRecord(const QString& folder, const QString& prefix) { return m_dataSet.appendLiveRecord(folder, prefix, SectionMasksOf(*this)); }
 int C3640::OpenDataSet(const QString& folder) { return m_dataSet.open(folder); }
 int C3640::ReadDataSetRecord(int record, int section) { return m_dataSet.readRecord(record, section); }
+
+QString C3640::auditFirmware() const { return m_firmwareRead ? AuditFirmwareText(m_params.info().Firmware) : QString(); }

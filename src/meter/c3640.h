@@ -7,6 +7,7 @@
 #include "link/link_lease.h"
 #include "meter/block_protocol.h"
 #include "meter/meter.h"
+#include "meter/meter_audit.h"
 #include "meter/meter_models.h"
 #include "params/parameter_set.h"
 
@@ -113,7 +114,10 @@ private:
     bool getGroup(RecordKind kind, void* buffer, int size, int index, bool fromMeter);
     bool setGroup(RecordKind kind, const void* buffer, int size, int index, bool toMeter);
 
+    QString auditFirmware() const;
+
     ParameterSet m_params;
+    AuditBaseline m_received{Family::F3640};
     CBlockProtocol m_protocol;
     bool m_firmwareRead = false;
     CDataSetSession m_dataSet{Family::F3640, {m_live, m_dataSetKind, m_dataSetFolder, m_filePrefix, m_recordTime, m_recordTimeFound}};

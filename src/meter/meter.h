@@ -188,6 +188,9 @@ public:
     CMeter& operator=(const CMeter&) = delete;
 
 protected:
+    friend class AuditedWrite;
+    friend class AuditOperationName;
+
     // Stored value of a guarded path getter: the value when the path is shown.
     float shownPathValue(const float* values, int section, int path);
     bool sectionInRange(int section) const { return section >= 0 && section < m_sectionCount; }
@@ -219,6 +222,11 @@ protected:
     // 2930 family: 5 and 8).
     int m_sectionCount = 0;
     int m_levelCount = 0;
+
+    // Audit trail (meter_audit.h): writes in progress, and the name the
+    // caller gave them.
+    int m_auditDepth = 0;
+    QString m_auditOperation;
 };
 
 inline SectionMasks SectionMasksOf(CMeter& meter)

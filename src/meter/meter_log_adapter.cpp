@@ -1,7 +1,7 @@
 #include "meter/meter_log_adapter.h"
 
 #include "meter/meter.h"
-#include "platform/host.h"
+#include "platform/host_relay.h"
 
 int CMeterLogAdapter::modelCode() { return m_meter.modelCode(); }
 
@@ -20,28 +20,20 @@ bool CMeterLogAdapter::getDatalogParams(DatalogParams& params)
 namespace {
 // Passes everything to the installed host and notes a question answered No:
 // the meter's set answers false both for that and for a failed send.
-class NoWatch : public Host {
+class NoWatch : public HostRelay {
 public:
-    NoWatch() : m_inner(&host()) { setHost(this); }
+    NoWatch() : HostRelay(host()), m_inner(&host()) { setHost(this); }
     ~NoWatch() override { setHost(m_inner); }
     NoWatch(const NoWatch&) = delete;
     NoWatch& operator=(const NoWatch&) = delete;
     bool saidNo() const { return m_no; }
 
-    void message(const QString& text) override { m_inner->message(text); }
     bool askYesNo(const QString& text) override
     {
-        const bool yes = m_inner->askYesNo(text);
+        const bool yes = HostRelay::askYesNo(text);
         m_no = m_no || !yes;
         return yes;
     }
-    void setStatusText(const QString& text) override { m_inner->setStatusText(text); }
-    bool chooseOpenFile(const FileChoice& r, QString& path) override { return m_inner->chooseOpenFile(r, path); }
-    bool chooseSaveFile(const FileChoice& r, QString& path) override { return m_inner->chooseSaveFile(r, path); }
-    bool chooseFolder(const QString& title, QString& path) override { return m_inner->chooseFolder(title, path); }
-    bool chooseConnection(ConnectionChoice& choice) override { return m_inner->chooseConnection(choice); }
-    void showHelp(const QString& topic) override { m_inner->showHelp(topic); }
-    QObject* dialogParent() override { return m_inner->dialogParent(); }
 
 private:
     Host* m_inner;
