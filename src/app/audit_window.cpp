@@ -3,6 +3,7 @@
 #include "base/file_utils.h"
 #include "base/save_file.h"
 #include "platform/host.h"
+#include "widgets/help_key.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -90,6 +91,7 @@ CAuditWindow::CAuditWindow(QWidget* parent)
     help->setText(QStringLiteral("?"));
     help->setToolTip(QStringLiteral("Help"));
     connect(help, &QToolButton::clicked, this, [] { host().showHelp(QStringLiteral("audit")); });
+    installHelpKey(this, QStringLiteral("audit"));
     m_count->setObjectName(QStringLiteral("countLabel"));
 
     m_table->setObjectName(QStringLiteral("auditTable"));

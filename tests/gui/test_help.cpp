@@ -60,7 +60,7 @@ std::map<QString, QString> topicsInSources(QStringList* nonLiteral)
     static const QSet<QString> forwarders{
         QStringLiteral("platform/host.h"),          QStringLiteral("platform/qt_host.h"),
         QStringLiteral("platform/qt_host.cpp"),     QStringLiteral("platform/console_host.h"),
-        QStringLiteral("platform/console_host.cpp"), QStringLiteral("meter/meter_log_adapter.cpp"),
+        QStringLiteral("platform/console_host.cpp"), QStringLiteral("platform/host_relay.h"),
         QStringLiteral("dialogs/dialog_controls.h"), QStringLiteral("widgets/help_key.h"),
         QStringLiteral("widgets/help_key.cpp")};
     static const QRegularExpression call(QStringLiteral(R"re(\b(showHelp|installHelpKey|HelpButton)\s*\()re"));

@@ -8,12 +8,15 @@
 
 #include "common/manual_clock.h"
 #include "common/scripted_host.h"
+#include "common/test_env.h"
 #include "link/comm_center.h"
+#include "params/audit_log.h"
 #include "meter/test_2930_server.h"
 #include "platform/progress.h"
 #include "platform/tick_clock.h"
 #include "test_3640_peer.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -86,6 +89,9 @@ TEST_F(Cancel3640, ReceiveCancelledAtEachStepChangesNothingAndResumesTheMeter)
 
 TEST_F(Cancel3640, SendCancelledAtEachStepSendsNoFurtherGroup)
 {
+    const QString auditPath = testenv::freshDir(QStringLiteral("audit")) + QStringLiteral("/audit.log");
+    setAuditLogPath(auditPath);
+    const auto restore = qScopeGuard([] { setAuditLogPath(QString()); });
     connect();
     const std::vector<int> writes{20, 21, 22, 24, 23, 25, 19};
     for (int step = 0; step < 7; ++step) {
@@ -102,6 +108,11 @@ TEST_F(Cancel3640, SendCancelledAtEachStepSendsNoFurtherGroup)
         EXPECT_TRUE(ui.messages().isEmpty());
         EXPECT_EQ(ui.lastStatus(), QStringLiteral("Cancelled."));
         EXPECT_FALSE(peer.device.stoppedForTransfer());
+        // The audit trail says the transmit was cancelled, not that it went well.
+        const AuditLogContents log = ReadAuditLog(auditPath);
+        ASSERT_FALSE(log.records.isEmpty());
+        EXPECT_EQ(log.records.back().operation, QStringLiteral("Transmit parameters"));
+        EXPECT_EQ(log.records.back().result, QStringLiteral("Cancelled."));
     }
 }
 
