@@ -149,11 +149,14 @@ TEST_F(ActiveGraph, TheTwoThousandNineHundredThirtyFamiliesRestASecond)
     const auto gaps = [&](auto& meter) {
         CActiveGraph w(meter, QStringLiteral("plant"), false, nullptr);
         gui::ModalScript dialogs;
+        bool backAtWindow = false;
         dialogs.then(nothing);
         dialogs.then(select({0}));
-        dialogs.then(nothing);
+        // The window on top again; on virtual time the polls may run ahead
+        // of the script's timer, so it closes only once this step was seen.
+        dialogs.then([&](QDialog*) { backAtWindow = true; });
         meter.onPoll = [&] {
-            if (meter.ticks.size() == 4)
+            if (meter.ticks.size() >= 4 && backAtWindow)
                 w.requestClose();
         };
         StepScript script;
@@ -166,8 +169,8 @@ TEST_F(ActiveGraph, TheTwoThousandNineHundredThirtyFamiliesRestASecond)
     const auto plainGaps = gaps(plain);
     const auto plusGaps = gaps(plus);
     setTickSource(nullptr);
-    ASSERT_EQ(plainGaps.size(), 3u);
-    ASSERT_EQ(plusGaps.size(), 3u);
+    ASSERT_GE(plainGaps.size(), 3u);
+    ASSERT_GE(plusGaps.size(), 3u);
     for (int64_t g : plainGaps)
         EXPECT_GE(g, int64_t(LiveLoopRules::kGraphRest2930Ms));
     for (int64_t g : plusGaps)
