@@ -328,12 +328,17 @@ uint32_t CComm::TakeUnread(void* destination, uint32_t count)
 }
 
 uint32_t CComm::WaitForReply(void* destination, uint32_t wanted, uint32_t capacity, uint32_t timeUnitMs,
-                             bool acceptPartial, const FrameLengthFn& frameLength)
+                             bool acceptPartial, const FrameLengthFn& frameLength, const FrameLengthFn& staleFrame)
 {
     capacity = std::max(capacity, wanted);
-    // The bytes this wait is complete with: `wanted`, or what the reply
-    // shows its length to be.
+    const auto staleLength = [&]() -> uint32_t {
+        return staleFrame && m_rxCount > 0 ? staleFrame(unreadData(), m_rxCount) : 0;
+    };
+    // The bytes this wait is complete with: a stale frame's whole length, or
+    // `wanted`, or what the reply shows its length to be.
     const auto target = [&]() -> uint32_t {
+        if (const uint32_t stale = staleLength())
+            return stale;
         if (frameLength && m_rxCount > 0) {
             const uint32_t length = frameLength(unreadData(), m_rxCount);
             if (length > 0)
@@ -343,7 +348,14 @@ uint32_t CComm::WaitForReply(void* destination, uint32_t wanted, uint32_t capaci
     };
 
     const int64_t deadline = ReplyDeadline(timeUnitMs);
-    const bool complete = waitLoop(target, deadline);
+    bool complete = waitLoop(target, deadline);
+    // Each stale frame taken off shortens what is unread, so this ends.
+    for (uint32_t stale = staleLength(); complete && stale > 0 && stale <= m_rxCount; stale = staleLength()) {
+        if (TrafficObserved())
+            ReportReceived(unreadData(), stale, {QStringLiteral("reply to an earlier request, passed over"), {}}, m_isTcp);
+        TakeUnread(nullptr, stale);
+        complete = waitLoop(target, deadline);
+    }
     if (complete)
         return TakeUnread(destination, target());
     uint32_t result = 0;

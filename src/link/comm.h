@@ -57,9 +57,13 @@ public:
     // bytes and returns the reply's length once it can tell (0 while it
     // cannot); the wait is complete at that length, at most `capacity`
     // bytes (the destination's size, >= wanted).
+    // staleFrame, when given, tells the length of a leading frame that is
+    // no answer to this request (a late reply to an earlier one); such a
+    // frame is taken off the line once complete, shown to the observers, and
+    // the wait goes on to the same deadline.
     using FrameLengthFn = std::function<uint32_t(const uint8_t* bytes, uint32_t count)>;
     uint32_t WaitForReply(void* destination, uint32_t wanted, uint32_t capacity, uint32_t timeUnitMs,
-                          bool acceptPartial, const FrameLengthFn& frameLength);
+                          bool acceptPartial, const FrameLengthFn& frameLength, const FrameLengthFn& staleFrame = {});
 
     // The same wait in steps, for protocols that look at a reply as it
     // arrives: the deadline of a wait of m_linkState × timeUnitMs (after

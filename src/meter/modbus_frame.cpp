@@ -356,6 +356,14 @@ uint32_t ReplyLength(Framing framing, const uint8_t* bytes, size_t count, size_t
     return static_cast<uint32_t>(normalLength);
 }
 
+uint32_t StaleTcpReplyLength(const uint8_t* bytes, size_t count, uint16_t transaction)
+{
+    if (count < 6 || be16(bytes) == transaction)
+        return 0;
+    const int length = TcpFrameLength(bytes, count);
+    return length > 0 ? static_cast<uint32_t>(length) : 0;
+}
+
 namespace {
 
 // Header checks common to every reply; Ok means "go on with the body".

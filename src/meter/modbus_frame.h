@@ -189,6 +189,10 @@ size_t ShortReplySize();                                // 8: write and privileg
 // Length of the reply in `bytes` once it can be told: an exception reply is
 // shorter than the reply asked for. 0 while it cannot be told yet.
 uint32_t ReplyLength(Framing framing, const uint8_t* bytes, size_t count, size_t normalLength);
+// Over TCP: the whole length of a leading well-formed frame that carries
+// another transaction id than `transaction` (a late reply to an earlier
+// request); 0 when the bytes are not such a frame or cannot tell yet.
+uint32_t StaleTcpReplyLength(const uint8_t* bytes, size_t count, uint16_t transaction);
 
 // A read reply: complete, CRC (RTU), slave, function, byte count exactly
 // dataBytes; over TCP transaction id, protocol 0, length, unit and function.

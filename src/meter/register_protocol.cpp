@@ -66,17 +66,24 @@ uint16_t sendRequest(CComm& link, const modbus::FramingRules& rules, uint8_t sla
 }
 
 // Waits for a reply of `wanted` bytes that may end early as an exception.
+// Over TCP a late reply to an earlier request (a retry's or a cancelled
+// one's) is passed over, so it cannot fail this request and every one after.
 uint32_t awaitReply(CComm& link, const modbus::FramingRules& rules, std::vector<uint8_t>& buffer, uint32_t wanted,
-                    uint32_t timeUnit)
+                    uint32_t timeUnit, uint16_t transaction)
 {
     // Room for an exception reply, which over TCP is longer than 8 bytes.
     const uint32_t capacity = wanted + static_cast<uint32_t>(rules.exceptionReplySize());
     buffer.assign(capacity, 0);
     const Framing framing = rules.framing;
-    return link.WaitForReply(buffer.data(), wanted, capacity, timeUnit, true,
-                             [framing, wanted](const uint8_t* bytes, uint32_t count) {
-                                 return modbus::ReplyLength(framing, bytes, count, wanted);
-                             });
+    CComm::FrameLengthFn stale;
+    if (rules.transactionIds)
+        stale = [transaction](const uint8_t* bytes, uint32_t count) {
+            return modbus::StaleTcpReplyLength(bytes, count, transaction);
+        };
+    return link.WaitForReply(
+        buffer.data(), wanted, capacity, timeUnit, true,
+        [framing, wanted](const uint8_t* bytes, uint32_t count) { return modbus::ReplyLength(framing, bytes, count, wanted); },
+        stale);
 }
 
 // Records what the attempt met and hands the reply to the traffic hook
@@ -132,7 +139,7 @@ bool readValues(CComm& link, uint8_t function, int32_t count, int32_t slave, voi
         const modbus::FramingRules& rules = rulesOf(link);
         const uint16_t transaction = sendRequest(link, rules, static_cast<uint8_t>(slave), pdu);
         const uint32_t got = awaitReply(link, rules, reply, static_cast<uint32_t>(rules.readReplySize(int(dataBytes))),
-                                        rules.readTimeUnit(dataBytes));
+                                        rules.readTimeUnit(dataBytes), transaction);
         const modbus::Expectation expect{rules.framing, static_cast<uint8_t>(slave), function, transaction,
                                          static_cast<int>(dataBytes)};
         const ReplyCheck check = judge(link, rules, expect, reply, got, modbus::CheckReadReply(expect, reply.data(), got));
@@ -163,7 +170,8 @@ bool writeValues(CComm& link, uint8_t function, int32_t count, int32_t firstRegi
     for (int attempt = 0; attempt < link.m_retries && !link.stopping(); ++attempt) {
         const modbus::FramingRules& rules = rulesOf(link);
         const uint16_t transaction = sendRequest(link, rules, static_cast<uint8_t>(slave), pdu);
-        const uint32_t got = awaitReply(link, rules, reply, static_cast<uint32_t>(modbus::ShortReplySize()), timeUnit);
+        const uint32_t got =
+            awaitReply(link, rules, reply, static_cast<uint32_t>(modbus::ShortReplySize()), timeUnit, transaction);
         const modbus::Expectation expect{rules.framing, static_cast<uint8_t>(slave), function, transaction, 0};
         const ReplyCheck check = judge(link, rules, expect, reply, got, modbus::CheckShortReply(expect, reply.data(), got));
         if (check.ok())
@@ -211,7 +219,8 @@ bool SendPrivilegedCommand(CComm& link, int32_t function, int32_t slave)
     }
     std::vector<uint8_t> reply;
     const uint32_t got =
-        awaitReply(link, rules, reply, static_cast<uint32_t>(modbus::ShortReplySize()), modbus::kPrivilegedTimeUnit);
+        awaitReply(link, rules, reply, static_cast<uint32_t>(modbus::ShortReplySize()), modbus::kPrivilegedTimeUnit,
+                   transaction);
     const modbus::Expectation expect{rules.framing, static_cast<uint8_t>(slave), fn, transaction, 0};
     const ReplyCheck check = judge(link, rules, expect, reply, got, modbus::CheckShortReply(expect, reply.data(), got));
     if (check.ok() && rules.framing == Framing::Tcp)

@@ -137,13 +137,46 @@ TEST_P(RegisterProtocolTcp, TransactionIdsCountFromOneAndWrap)
 
 TEST_P(RegisterProtocolTcp, LateReplyOfAnEarlierTransactionIsNoAnswer)
 {
-    // Each reply comes so late that it lands in the next attempt's wait.
+    // Each reply comes so late that it lands in the next attempt's wait:
+    // it is passed over there, and no attempt gets its own in time.
     meter.delayMs = 2 * 15 * (4 + 13) + 100;
     uint32_t v = 0;
     EXPECT_FALSE(ReadHoldingValues(link, 1, 1, &v, 1999));
     EXPECT_EQ(meter.requests.size(), 5u);
-    EXPECT_EQ(link.m_lastReplyStatus, static_cast<int32_t>(ReplyStatus::WrongTransaction));
+    EXPECT_EQ(link.m_lastReplyStatus, static_cast<int32_t>(ReplyStatus::NoReply));
     EXPECT_EQ(v, 0u);
+}
+
+TEST_P(RegisterProtocolTcp, AReplyToAnEarlierRequestIsPassedOverAndTheRightOneTaken)
+{
+    // What a cancelled or timed-out request leaves on the line: its reply
+    // arrives just before the one the new request waits for. Whatever its
+    // size, the first attempt takes the right reply.
+    const QByteArray shortStale = TcpFrame(77, 1, WriteReplyPdu(WriteMultiple, 0, 2));
+    const QByteArray longStale = TcpFrame(78, 1, ReadReplyPdu(ReadHolding, QByteArray(248, '\x11')));
+    for (const QByteArray& stale : {shortStale, longStale, shortStale + longStale}) {
+        meter.requests.clear();
+        meter.tamper = [&](const Request&, QByteArray reply, int) { return stale + reply; };
+        uint32_t v = 0;
+        ASSERT_TRUE(ReadHoldingValues(link, 1, 1, &v, 1999)) << stale.size();
+        EXPECT_EQ(meter.requests.size(), 1u);
+        EXPECT_EQ(v, (2000u << 16) | 1999u);
+        const float one = 1.0f;
+        ASSERT_TRUE(WriteValues(link, 1, 1, 1, &one)) << stale.size();
+        EXPECT_EQ(meter.requests.size(), 2u);
+    }
+    // A frame of another transaction that is not well formed is still a bad reply.
+    meter.requests.clear();
+    meter.tamper = [](const Request&, QByteArray reply, int index) {
+        if (index == 0) {
+            reply[1] = static_cast<char>(reply[1] + 1);   // another transaction
+            reply[3] = 1;                                 // and protocol id 1
+        }
+        return reply;
+    };
+    uint32_t v = 0;
+    ASSERT_TRUE(ReadHoldingValues(link, 1, 1, &v, 1999));
+    EXPECT_EQ(meter.requests.size(), 2u);
 }
 
 TEST_P(RegisterProtocol, SilentMeterGetsEveryAttemptItsFullTime)
