@@ -7,6 +7,7 @@
 
 #include "common/pty_pair.h"
 #include "common/scripted_host.h"
+#include "full_listen_queue.h"
 
 #include <QSerialPort>
 #include <QTcpServer>
@@ -36,27 +37,12 @@ TEST(OpenFailure, TcpRefusedAndUnanswered)
     EXPECT_EQ(link.openFailure().cause, LinkFailure::Refused);
 
     // A listener with a full queue drops the handshake: no answer by the bound.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(fd, 0), 0);
-    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    std::vector<std::unique_ptr<QTcpSocket>> fillers;
-    for (int i = 0; i < 3; ++i) {
-        fillers.push_back(std::make_unique<QTcpSocket>());
-        fillers.back()->connectToHost(QHostAddress::LocalHost, ntohs(addr.sin_port));
-    }
-    PumpDelay(200);
-    link.m_tcpPort = ntohs(addr.sin_port);
+    FullListenQueue full;
+    ASSERT_NE(full.port(), 0);
+    link.m_tcpPort = full.port();
     link.m_connectTimeoutMs = 300;
     EXPECT_FALSE(link.OpenLink(LinkTcpIp));
     EXPECT_EQ(link.openFailure().cause, LinkFailure::NoAnswer);
-    fillers.clear();
-    ::close(fd);
 }
 
 TEST(OpenFailure, SerialDeviceMissingOrHeld)
