@@ -1,5 +1,6 @@
 // Shared main of every test executable: isolates the process in a private
 // folder, then runs GoogleTest inside a QApplication (offscreen by default).
+#include "base/file_utils.h"
 #include "common/scripted_host.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ void isolate()
     }
     g_root = tmpl;
     const std::string runtime = g_root + "/runtime";
-    for (const char* sub : {"/tmp", "/home", "/config", "/data", "/cache"})
+    for (const char* sub : {"/tmp", "/home", "/config", "/data", "/cache", "/start"})
         mkdir((g_root + sub).c_str(), 0700);
     mkdir(runtime.c_str(), 0700);
     setenv("TMPDIR", (g_root + "/tmp").c_str(), 1);
@@ -63,6 +64,9 @@ int main(int argc, char** argv)
 {
     isolate();
     QApplication app(argc, argv);
+    // Settings, audit trail and data of a test that names no start folder
+    // stay in this run's folder, not in the build tree.
+    setStartFolder(QString::fromStdString(g_root + "/start"));
     // A question no test expected fails that test instead of blocking on a dialog.
     ScriptedHost defaultHost;
     ::testing::InitGoogleTest(&argc, argv);
