@@ -33,6 +33,8 @@ ProgressPane::ProgressPane(QWidget* window, QWidget* parent)
     hide();
 }
 
+ProgressPane::~ProgressPane() { delete m_escape.data(); }
+
 void ProgressPane::cancel()
 {
     RequestCancel();

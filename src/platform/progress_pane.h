@@ -4,18 +4,20 @@
 // runs; it asks the running work to stop and never stops it itself.
 #include "platform/progress.h"
 
+#include <QPointer>
+#include <QShortcut>
 #include <QWidget>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QShortcut;
 
 class ProgressPane : public QWidget {
     Q_OBJECT
 public:
     // `window` gets the Escape shortcut; the pane sits in its status bar.
     explicit ProgressPane(QWidget* window, QWidget* parent = nullptr);
+    ~ProgressPane() override;
 
     void showFrames(const std::vector<ProgressFrame>& frames);
 
@@ -29,5 +31,5 @@ private:
     QLabel* m_label;
     QProgressBar* m_bar;
     QPushButton* m_cancel;
-    QShortcut* m_escape;
+    QPointer<QShortcut> m_escape;   // lives in `window`, which may go first
 };

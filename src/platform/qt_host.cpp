@@ -49,19 +49,37 @@ ProgressPane* QtHost::progressPane() const { return m_progressPane.data(); }
 
 void QtHost::showProgress(const std::vector<ProgressFrame>& frames)
 {
-    if (!m_mainWindow)
-        return;
-    if (m_progressPane && m_progressPane->window() != m_mainWindow)
+    // Work inside a modal window (a download, a translation, a historical
+    // load) blocks the main window: its pane then goes with that window.
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* owner = modal && modal != m_mainWindow && !qobject_cast<QMessageBox*>(modal) ? modal
+                                                                                         : m_mainWindow.data();
+    if (m_progressPane && m_progressOwner != owner && (!frames.empty() || m_progressOwner != m_mainWindow)) {
+        m_progressPane->showFrames({});
+        m_progressPane->deleteLater();
         m_progressPane.clear();
+    }
     if (!m_progressPane) {
-        if (frames.empty())
+        if (frames.empty() || !owner)
             return;
-        // before the CAP / NUM / SCRL indicators, without stretch: the
-        // meter's own texts (retries, time-outs) keep the left of the bar
-        m_progressPane = new ProgressPane(m_mainWindow, m_mainWindow->statusBar());
-        m_mainWindow->statusBar()->insertPermanentWidget(0, m_progressPane);
+        m_progressOwner = owner;
+        if (owner == m_mainWindow) {
+            // before the CAP / NUM / SCRL indicators, without stretch: the
+            // meter's own texts (retries, time-outs) keep the left of the bar
+            m_progressPane = new ProgressPane(m_mainWindow, m_mainWindow->statusBar());
+            m_mainWindow->statusBar()->insertPermanentWidget(0, m_progressPane);
+        } else {
+            m_progressPane = new ProgressPane(owner, owner);
+            m_progressPane->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+            m_progressPane->setWindowTitle(owner->windowTitle());
+            m_progressPane->setContentsMargins(8, 6, 8, 6);
+        }
     }
     m_progressPane->showFrames(frames);
+    if (m_progressOwner != m_mainWindow && !frames.empty() && m_progressOwner) {
+        m_progressPane->adjustSize();
+        m_progressPane->move(m_progressOwner->frameGeometry().bottomLeft() + QPoint(0, 4));
+    }
 }
 
 bool QtHost::chooseFile(const FileChoice& request, bool save, QString& path)

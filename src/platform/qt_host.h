@@ -38,7 +38,9 @@ public:
     QObject* dialogParent() override;
     void showProgress(const std::vector<ProgressFrame>& frames) override;
 
-    // The main window's progress pane (null until long work first ran).
+    // The progress pane of the running work (null until long work first
+    // ran): in the main window's status bar, or in a small window of its
+    // own over a modal window the work runs in, whose Escape it then takes.
     ProgressPane* progressPane() const;
 
     // The title of every message box.
@@ -53,4 +55,5 @@ private:
     HelpViewer m_helpViewer;
     QString m_helpFolder;
     QPointer<ProgressPane> m_progressPane;
+    QPointer<QWidget> m_progressOwner;
 };

@@ -12,11 +12,14 @@
 #include "meter/block_protocol.h"
 #include "meter/meter.h"
 #include "platform/progress_pane.h"
+#include "platform/pump.h"
+#include "platform/qt_host.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -245,4 +248,51 @@ TEST(ProgressPane, ScreenshotDuringAReceive)
     EXPECT_EQ(clicked, 0);
     EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("Cancelled."));
     EXPECT_FALSE(shell.app().meter()->parametersValid());
+}
+
+// Work inside a modal window (a download, a translation, a historical load)
+// cannot be reached in the blocked main window: its pane comes with the
+// modal window, and Escape there cancels the work instead of closing it.
+TEST(ProgressPane, WorkInAModalWindowGetsItsPaneThere)
+{
+    QMainWindow main;
+    main.show();
+    QtHost qtHost(&main);
+    Host* before = &host();
+    setHost(&qtHost);
+    QDialog dialog(&main);
+    dialog.resize(300, 120);
+    int stepsRun = 0;
+    bool cancelled = false;
+    bool paneSeenInDialog = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        {
+            ProgressScope scope(QStringLiteral("Translating"), 50);
+            for (; stepsRun < 50 && !CancelRequested(); ++stepsRun) {
+                scope.step(stepsRun, QStringLiteral("chunk"));
+                PumpDelay(20);
+            }
+            cancelled = CancelWasRequested();
+        }
+        dialog.accept();
+    });
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        ProgressPane* pane = qtHost.progressPane();
+        if (!pane || !pane->isVisible())
+            return;
+        paneSeenInDialog = pane->parentWidget() == &dialog && pane->isWindow();
+        press.stop();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    press.start();
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted) << "Escape cancelled the work, it did not close the window";
+    setHost(before);
+    EXPECT_TRUE(paneSeenInDialog);
+    EXPECT_TRUE(cancelled);
+    EXPECT_LT(stepsRun, 50);
+    // Nothing of it is left in the main window's status bar.
+    for (ProgressPane* pane : main.findChildren<ProgressPane*>())
+        EXPECT_TRUE(pane->isHidden() || pane->parentWidget() == &dialog);
 }
