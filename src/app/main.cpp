@@ -3,6 +3,7 @@
 #include "app/desktop_shell_window.h"
 #include "graphs/plotix_host.h"
 #include "platform/help_page.h"
+#include "platform/message_filter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,6 +58,7 @@ int selfTest()
 
 int main(int argc, char** argv)
 {
+    InstallMessageFilter();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelion32"));
     QApplication::setOrganizationName(QStringLiteral("Pelion32"));

@@ -1,30 +1,14 @@
 // pelion: the command-line companion of Pelion32.
 #include "cli/command_line.h"
+#include "platform/message_filter.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <memory>
 
-namespace {
-
-QtMessageHandler g_previousHandler = nullptr;
-
-// The GUI platform asks for the runtime folder although nothing of ours
-// uses it; on a plain machine without a session that warning is only noise
-// on every run. Every other message goes through.
-void filterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
-        return;
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
-    g_previousHandler = qInstallMessageHandler(&filterMessages);
+    InstallMessageFilter();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

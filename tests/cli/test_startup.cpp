@@ -21,7 +21,8 @@ struct CliRun {
 
 // The built pelion with `env` changed: names mapped to a value are set,
 // names mapped to a null string removed.
-CliRun pelionWith(const QStringList& args, const std::map<QString, QString>& env, const QString& workDir = {})
+CliRun pelionWith(const QStringList& args, const std::map<QString, QString>& env, const QString& workDir = {},
+                  const QString& program = QStringLiteral("pelion"))
 {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : env) {
@@ -36,7 +37,7 @@ CliRun pelionWith(const QStringList& args, const std::map<QString, QString>& env
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
     testenv::endWithTestProcess(p);
-    p.start(testenv::binDir() + "/pelion", args);
+    p.start(testenv::binDir() + "/" + program, args);
     CliRun r;
     if (!p.waitForStarted(10000) || !p.waitForFinished(30000)) {
         p.kill();
@@ -139,6 +140,11 @@ TEST(CliStartup, NoRuntimeFolderWarningsWithoutASession)
         EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString();
         EXPECT_EQ(r.err, QString()) << args.join(' ').toStdString();
     }
+    // Nor from the desktop program's start.
+    const CliRun desktop = pelionWith({"--self-test"}, {{"XDG_RUNTIME_DIR", QString()}, {"QT_QPA_PLATFORM", "offscreen"}},
+                                      {}, QStringLiteral("pelion32"));
+    EXPECT_EQ(desktop.exitCode, 0) << desktop.err.toStdString();
+    EXPECT_FALSE(desktop.err.contains("XDG_RUNTIME_DIR")) << desktop.err.toStdString();
     // Real warnings still get through: a runtime folder that is not private.
     const QString open = testenv::freshDir("runtime");
     ASSERT_TRUE(QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
