@@ -47,7 +47,8 @@ void ProgressPane::cancel()
 void ProgressPane::showFrames(const std::vector<ProgressFrame>& frames)
 {
     if (frames.empty()) {
-        m_escape->setEnabled(false);
+        if (m_escape)
+            m_escape->setEnabled(false);
         hide();
         return;
     }
@@ -64,6 +65,7 @@ void ProgressPane::showFrames(const std::vector<ProgressFrame>& frames)
     const QString text = cancelling ? QStringLiteral("Cancelling after the current exchange...") : ProgressText(frames);
     m_label->setText(fontMetrics().elidedText(text, Qt::ElideRight, m_label->width()));
     m_label->setToolTip(text);
-    m_escape->setEnabled(true);
+    if (m_escape)
+        m_escape->setEnabled(true);
     show();
 }

@@ -71,6 +71,9 @@ void QtHost::showProgress(const std::vector<ProgressFrame>& frames)
         } else {
             m_progressPane = new ProgressPane(owner, owner);
             m_progressPane->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+            // the work's window keeps the keyboard; a tool window that does
+            // become active passes Escape to the shortcut of that window
+            m_progressPane->setAttribute(Qt::WA_ShowWithoutActivating);
             m_progressPane->setWindowTitle(owner->windowTitle());
             m_progressPane->setContentsMargins(8, 6, 8, 6);
         }

@@ -16,6 +16,7 @@
 #include "platform/qt_host.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -280,11 +281,12 @@ TEST(ProgressPane, WorkInAModalWindowGetsItsPaneThere)
     press.setInterval(10);
     QObject::connect(&press, &QTimer::timeout, [&] {
         ProgressPane* pane = qtHost.progressPane();
-        if (!pane || !pane->isVisible())
+        if (!pane || !pane->isVisible() || !QApplication::activeWindow())
             return;
         paneSeenInDialog = pane->parentWidget() == &dialog && pane->isWindow();
         press.stop();
-        QTest::keyClick(&dialog, Qt::Key_Escape);
+        // Escape as the operator presses it: in whichever of the two windows is active
+        QTest::keyClick(QApplication::activeWindow(), Qt::Key_Escape);
     });
     press.start();
     EXPECT_EQ(dialog.exec(), QDialog::Accepted) << "Escape cancelled the work, it did not close the window";
