@@ -1,6 +1,7 @@
 #include "params/audit_log.h"
 
 #include "base/file_utils.h"
+#include "base/regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -215,8 +216,9 @@ AuditLogContents ReadAuditLog(const QString& path)
         out.readable = true;
         return out;
     }
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        out.error = QStringLiteral("Unable to read %1 (cause %2)").arg(path).arg(int(file.error()));
+    // A pipe or a device under the name would never end: regular files only.
+    if (!OpenRegularFile(file, path)) {
+        out.error = QStringLiteral("Unable to read %1 (cause %2)").arg(path).arg(errno);
         return out;
     }
     const QByteArray all = file.readAll();

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +133,12 @@ TEST(AuditLog, AMissingLogIsEmptyAndAFolderIsUnreadable)
     AuditLogContents folder = ReadAuditLog(dir);
     EXPECT_FALSE(folder.readable);
     EXPECT_TRUE(folder.error.contains(dir));
+    // A pipe under the name is refused, not read until it ends (never).
+    const QString fifo = dir + "/audit.log";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    AuditLogContents pipe = ReadAuditLog(fifo);
+    EXPECT_FALSE(pipe.readable);
+    EXPECT_TRUE(pipe.error.contains(fifo));
     QString error;
     EXPECT_FALSE(AppendAuditRecord(dir, sample(), &error));
     EXPECT_FALSE(error.isEmpty());
