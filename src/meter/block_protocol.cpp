@@ -657,7 +657,7 @@ bool CBlockProtocol::ReadLogBlocks(CComm& link, int log, int blockIndex, int wor
         subFields.subIndex = static_cast<uint8_t>(sub.index);
         subFields.subWords = static_cast<uint16_t>(sub.words);
         const Frame f = prepare(block::LogBlock, subFields);
-        progress.step(static_cast<int>(next), QStringLiteral("part %1 of %2").arg(next + 1).arg(plan.size()));
+        progress.step(static_cast<int>(next), QStringLiteral("sub-block %1 of %2").arg(next + 1).arg(plan.size()));
         PumpDelay(50);
         if (link.stopping())
             break;

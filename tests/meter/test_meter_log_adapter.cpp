@@ -128,7 +128,7 @@ TEST_F(LogAdapter, ACancelledRetrievalKeepsTheStoredBlocksAndResumesTheMeter)
     const Case cases[] = {
         {82712000.0f, "block 1 of", 0, 0},
         {82712000.0f, "block 2 of", 1, 1},
-        {72712000.0f, "part 2 of", 0, 1},
+        {72712000.0f, "sub-block 2 of", 0, 1},
     };
     // a little more than two main blocks of five-word records
     sim3640::LogSettings log;
