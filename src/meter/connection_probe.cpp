@@ -4,6 +4,7 @@
 #include "meter/block_protocol.h"
 #include "meter/map_2930.h"
 #include "meter/register_protocol.h"
+#include "params/records.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ bool answersRegisters(CComm& link, int32_t meterId)
     const int32_t retries = link.m_retries;
     link.m_retries = 1;
     float firmware = 0.0f;
-    const int32_t slave = meterId >= 1 && meterId <= 247 ? meterId : 1;
+    const int32_t slave = meterId >= 1 && meterId <= 247 ? meterId : 1;   // the Modbus address range
     const bool ok = ReadHoldingValues(link, 1, slave, &firmware, map2930::FirmwareRegister);
     link.m_retries = retries;
     return ok;
@@ -44,10 +45,10 @@ int32_t ProbeOtherFamily(CComm& link, int32_t triedModel, int32_t meterId)
     if (!link.m_connected || link.closing())
         return 0;
     int32_t found = 0;
-    if (triedModel == 1)
-        found = answersRegisters(link, meterId) ? 2 : 0;
-    else if (triedModel == 2 || triedModel == 3)
-        found = answersAttention(link) ? 1 : 0;
+    if (triedModel == int32_t(ModelCode::M3640))
+        found = answersRegisters(link, meterId) ? int32_t(ModelCode::M2930) : 0;
+    else if (isValidModelCode(triedModel))
+        found = answersAttention(link) ? int32_t(ModelCode::M3640) : 0;
     link.ClearReceive();
     return found;
 }

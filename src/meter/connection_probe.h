@@ -7,7 +7,7 @@
 
 class CComm;
 
-// The family that answered: 1 (3640), 2 (the register-protocol families),
-// or 0 when nothing did. `triedModel` is the family that failed; the caller
+// The family that answered as its model code: M3640, or M2930 for either
+// register-protocol family; 0 when nothing did. `triedModel` is the family that failed; the caller
 // holds the link's lease.
 int32_t ProbeOtherFamily(CComm& link, int32_t triedModel, int32_t meterId);

@@ -4,6 +4,7 @@
 #include "link/comm_center.h"
 #include "link/connection_book.h"
 #include "meter/meter.h"
+#include "meter/meter_models.h"
 #include "params/param_file.h"
 
 namespace {
@@ -38,7 +39,7 @@ QString protocolName(int32_t kind)
 
 QString FamilyText(int32_t modelCode)
 {
-    if (modelCode < 1 || modelCode > 3)
+    if (!isValidModelCode(modelCode))
         return QStringLiteral("unknown model");
     return modelName(static_cast<ModelCode>(modelCode));
 }
@@ -122,7 +123,7 @@ QString ConnectFailureText(const ConnectFailure& f)
         // The register protocol does not tell the 2930 from the 2930+.
         return QStringLiteral("The device on %1 answers as a %2 meter, not as a %3.\n"
                               "Choose that model with Change Flowmeter Model, or connect to a %3 meter.")
-            .arg(where, f.otherModel == 1 ? FamilyText(1) : QStringLiteral("2930 or 2930+"), family);
+            .arg(where, f.otherModel == int32_t(ModelCode::M3640) ? FamilyText(f.otherModel) : QStringLiteral("2930 or 2930+"), family);
     case ConnectCause::NotThisFamily:
         return QStringLiteral("The device on %1 answered, but not as a %2 meter does.\n"
                               "Check that it is a %2 meter, its meter ID, and for a serial line the speed and parity.")
@@ -138,7 +139,7 @@ QString ConnectFailureText(const ConnectFailure& f)
         return QStringLiteral("The connection to %1 was refused: nothing accepts connections on that port.\n"
                               "Check the IP address and the server port (%2 meters use %3).")
             .arg(where, family)
-            .arg(f.modelCode == 1 ? 10001 : 502);
+            .arg(isValidModelCode(f.modelCode) ? meterModel(ModelCode(f.modelCode)).tcpPort : 502);
     case LinkFailure::NoAnswer:
         return QStringLiteral("%1 did not answer the connection request.\n"
                               "Check the IP address, the network cable and that the meter is switched on.")
